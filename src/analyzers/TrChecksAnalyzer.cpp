@@ -26,7 +26,9 @@ constexpr double silentPeak = 1e-5 * probePeak; // -100 dB re the probe
 constexpr double implausiblePeak = 100.0;       // +40 dBFS
 constexpr double timeVariantChange = 0.01;      // -20 dB between two answers to one probe
 constexpr double probeDecaySeconds = 4.0;
-constexpr double decayedShare = 1e-10;          // -100 dB of the probe's peak power
+constexpr double ringingLevelDbfs = -90.0;      // as loud as self-noise that counts
+constexpr double ringingAboveNoiseDb = 10.0;
+constexpr double stillFallingShare = 0.944;     // power a quarter second later: 0.25 dB down, 1 dB a second, is dying away
 
 juce::String problemWith (const TrChecksParams& p)
 {
@@ -119,6 +121,27 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
         r.error = TrErrorText::aborted;
         return r;
     }
+
+    // Self-noise on pure silence, before any probe: what comes out later may still be a probe's
+    // tail (an echo with much feedback rings on for many seconds).
+    const auto noiseSamples = std::max (static_cast<long long> (noiseLength), static_cast<long long> (rate));
+    double sum = 0.0, sumOfSquares = 0.0;
+    std::vector<double> last (noiseLength, 0.0);
+    if (! stage (noiseSamples, silence,
+                 [&] (long long n, double v) {
+                     sum += v;
+                     sumOfSquares += v * v;
+                     if (n >= noiseSamples - noiseLength)
+                         last[static_cast<size_t> (n - (noiseSamples - noiseLength))] = v;
+                 },
+                 0.0f, 0.05f))
+        return r;
+
+    // Self-noise is what moves: a constant offset is DC, told apart from it.
+    const auto mean = sum / static_cast<double> (noiseSamples);
+    r.dcIdleDbfs = dbOrFloor (std::abs (mean));
+    r.selfNoiseDbfs = dbOrFloor (std::sqrt (std::max (0.0, sumOfSquares / static_cast<double> (noiseSamples) - mean * mean)));
+    fillNoiseSpectrum (last, r);
     r.reportedLatency = latencyBeforeAudio (plugin, params.blockSize);
 
     if (! TrSettle::run (plugin, rate, params.blockSize, params.channel, probePeak, cancel))
@@ -148,22 +171,19 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     const auto fromProbe = [&probe] (long long i) { return probe[static_cast<size_t> (i)]; };
     const auto intoCapture = [&capture] (long long i, double v) { capture[static_cast<size_t> (i)] = v; };
     const auto stimulus = minifft::realSpectrum (probe, probeTransform);
-    if (! watchedStage (probeLength, fromProbe, intoCapture, 0.0f, 0.15f))
+    if (! watchedStage (probeLength, fromProbe, intoCapture, 0.05f, 0.15f))
         return r;
     const auto first = TrTransfer::deconvolve (stimulus, minifft::realSpectrum (capture, probeTransform));
 
-    // The same probe again, once the first has died away: a plugin that modulates or drifts
-    // answers it differently, and then no delay read from it can be trusted.
-    const auto chunk = static_cast<long long> (0.1 * rate);
-    const auto decayCap = std::max (0, r.reportedLatency) + static_cast<long long> (probeDecaySeconds * rate);
-    double chunkEnergy = 0.0;
-    for (long long waited = 0; waited < decayCap; waited += chunk)
+    // The same probe again, from the state the first started from: once the first one's tail
+    // has died away, or, when it outlasts the wait, from a reset and the settle again. A plugin
+    // that modulates or drifts answers it differently, and then no delay read from it can be
+    // trusted.
+    if (! TrSettle::startAgain (plugin, rate, params.blockSize, params.channel, probePeak,
+                                probePeak * probePeak * TrSettle::periodFor (rate), probeDecaySeconds, cancel))
     {
-        chunkEnergy = 0.0;
-        if (! stage (chunk, silence, [&] (long long, double v) { chunkEnergy += v * v; }, 0.15f, 0.15f))
-            return r;
-        if (chunkEnergy <= decayedShare * probePeak * probePeak * static_cast<double> (chunk))
-            break;
+        r.error = TrErrorText::aborted;
+        return r;
     }
 
     if (! watchedStage (probeLength, fromProbe, intoCapture, 0.15f, 0.3f))
@@ -234,25 +254,15 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
         previousRms = rms;
     }
 
-    // Self-noise on pure silence, and its spectrum.
-    const auto noiseSamples = std::max (static_cast<long long> (noiseLength), static_cast<long long> (rate));
-    double sum = 0.0, sumOfSquares = 0.0;
-    std::vector<double> last (noiseLength, 0.0);
-    if (! stage (noiseSamples, silence,
-                 [&] (long long n, double v) {
-                     sum += v;
-                     sumOfSquares += v * v;
-                     if (n >= noiseSamples - noiseLength)
-                         last[static_cast<size_t> (n - (noiseSamples - noiseLength))] = v;
-                 },
-                 0.66f, 0.75f))
+    // What is left once the tails had their time: a plugin that keeps sounding after its input
+    // stopped, at a level its self-noise does not explain, and not dying away.
+    const auto quarter = static_cast<long long> (0.25 * rate);
+    double earlier = 0.0, later = 0.0;
+    if (! stage (2 * quarter, silence, [&] (long long n, double v) { (n < quarter ? earlier : later) += v * v; }, 0.66f, 0.75f))
         return r;
-
-    // Self-noise is what moves: a constant offset is DC, told apart above.
-    const auto mean = sum / static_cast<double> (noiseSamples);
-    r.dcIdleDbfs = dbOrFloor (std::abs (mean));
-    r.selfNoiseDbfs = dbOrFloor (std::sqrt (std::max (0.0, sumOfSquares / static_cast<double> (noiseSamples) - mean * mean)));
-    fillNoiseSpectrum (last, r);
+    r.afterInputDbfs = dbOrFloor (std::sqrt ((earlier + later) / static_cast<double> (2 * quarter)));
+    r.ringsOn = r.afterInputDbfs > ringingLevelDbfs && r.afterInputDbfs > r.selfNoiseDbfs + ringingAboveNoiseDb
+             && later > stillFallingShare * earlier;
 
     // Bypass: the probe again with the plugin's own bypass switched on, then switched back.
     if (auto* bypass = plugin.getBypassParameter())

@@ -25,6 +25,7 @@ constexpr int maxPoints = 100000;
 constexpr double maxSeconds = 600.0;
 constexpr double judgedLowHz = 50.0, judgedHighShare = 0.4;
 constexpr double silentGain = 1e-5; // -100 dB
+constexpr double repeatWaitSeconds = 6.0; // longest wait for a tail between the two sweeps
 
 juce::String problemWith (const TrCurveParams& p)
 {
@@ -58,6 +59,16 @@ std::vector<double> sweepStimulus (const TrCurveParams& p, int sweep, int tail)
     }
 
     return x;
+}
+
+/** The mean energy of one period of the output while the sweep played. */
+double energyPerPeriod (const std::vector<double>& capture, int sweep, int period)
+{
+    double sum = 0.0;
+    const auto length = std::min (static_cast<size_t> (sweep), capture.size());
+    for (size_t i = 0; i < length; ++i)
+        sum += std::isfinite (capture[i]) ? capture[i] * capture[i] : 0.0;
+    return length > 0 ? sum * period / static_cast<double> (length) : 0.0;
 }
 
 /** The index of the largest |h| among lags 0..largest of the impulse response. */
@@ -204,10 +215,22 @@ TrCurveResult TrFreqResponseAnalyzer::run (TrPluginSlot& slot, const Params& par
         const auto half = params.repeat ? 0.5f : 1.0f;
         TrCaptureCost firstCost, secondCost;
         if (! renderUnchecked (plugin, params.blockSize, params.channel, 0, captureLength, source, first, r.error,
-                               { progress, 0.0f, half }, cancel, &firstCost)
-            || (params.repeat && ! renderUnchecked (plugin, params.blockSize, params.channel, 0, captureLength, source, second,
-                                                    r.error, { progress, 0.5f, 1.0f }, cancel, &secondCost)))
+                               { progress, 0.0f, half }, cancel, &firstCost))
             return r;
+
+        // The repeat starts from the state the first sweep started from: a reverb's or an echo's
+        // tail that outlasts the capture has died away first (or, too long to wait for, the
+        // plugin starts again from a reset), so only what moves by itself differs.
+        if (params.repeat
+            && (! TrSettle::startAgain (plugin, rate, params.blockSize, params.channel, dbToAmplitude (params.levelDb),
+                                        energyPerPeriod (first, sweep, TrSettle::periodFor (rate)), repeatWaitSeconds, cancel)
+                || ! renderUnchecked (plugin, params.blockSize, params.channel, 0, captureLength, source, second,
+                                      r.error, { progress, 0.5f, 1.0f }, cancel, &secondCost)))
+        {
+            if (r.error.isEmpty())
+                r.error = TrErrorText::aborted;
+            return r;
+        }
 
         auto blocks = firstCost.blockSeconds;
         blocks.insert (blocks.end(), secondCost.blockSeconds.begin(), secondCost.blockSeconds.end());

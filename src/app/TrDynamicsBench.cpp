@@ -4,7 +4,6 @@
 #include "TrBenchRun.h"
 #include "analyzers/TrDynamicsAnalyzer.h"
 #include "analyzers/TrParamChecks.h"
-#include "analyzers/TrStaticCurve.h"
 #include "results/TrNumberFormat.h"
 
 #include <cmath>
@@ -26,7 +25,7 @@ juce::String ratioText (const TrDynamicsResult& r)
 {
     if (r.shape == "expander")
         return "1:" + fixed (1.0 / r.ratio, 2);
-    return r.ratio >= TrStaticCurve::largestRatio ? juce::String ("inf:1") : fixed (r.ratio, 2) + ":1";
+    return fixed (r.ratio, 2) + ":1";
 }
 
 juce::String runLine (int k, const TrDynamicsResult& r)
@@ -181,14 +180,9 @@ int runDynamicsBenchMode (const juce::StringArray& args)
                                                         { "runs", runFiguresList },
                                                         { "consistent", allConsistent },
                                                         { "inconsistency_cause", cause.isEmpty() ? juce::var() : juce::var (cause) } }));
-    TrBenchJson::set ("verdict", TrBenchJson::verdict (TrVerdict::forDynamics (first)));
-
-    if (! allConsistent)
-    {
-        TrConsole::print ("INCONSISTENT across runs - " + cause + "\n");
-        return 2;
-    }
-
-    TrConsole::print ("CONSISTENT across runs\n");
-    return 0;
+    const auto verdict = TrVerdict::forDynamics (first);
+    TrBenchJson::set ("verdict", TrBenchJson::verdict (verdict));
+    TrConsole::print ((allConsistent ? juce::String ("CONSISTENT across runs") : "INCONSISTENT across runs - " + cause) + "\n"
+                      + "verdict: " + TrBenchRun::verdictText (verdict) + "\n");
+    return allConsistent ? 0 : 2;
 }

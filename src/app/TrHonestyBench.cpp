@@ -53,6 +53,8 @@ juce::String checksReport (const TrPluginSlot& slot, const TrChecksResult& r)
         << "DC (signal): " << fixed (r.dcSignalDbfs, 1) << " dBFS\n"
         << "DC (idle):   " << fixed (r.dcIdleDbfs, 1) << " dBFS\n"
         << "self-noise:  " << (r.selfNoiseDbfs < -140.0 ? juce::String ("silent (< -140 dBFS)") : fixed (r.selfNoiseDbfs, 1) + " dBFS") << "\n"
+        << "after input: " << (r.afterInputDbfs < -140.0 ? juce::String ("silent (< -140 dBFS)") : fixed (r.afterInputDbfs, 1) + " dBFS")
+        << (r.ringsOn ? "  (!) keeps sounding after the input stopped" : "") << "\n"
         << "verdict:     " << TrBenchRun::verdictText (TrVerdict::forChecks (r)) << "\n";
     return out;
 }
@@ -72,7 +74,9 @@ void checksFigures (const TrChecksResult& r)
                               { "polarity_inverted", r.polarityInverted },
                               { "dc_signal_dbfs", figure (r.dcSignalDbfs, 1) },
                               { "dc_idle_dbfs", figure (r.dcIdleDbfs, 1) },
-                              { "self_noise_dbfs", figure (r.selfNoiseDbfs, 1) } }));
+                              { "self_noise_dbfs", figure (r.selfNoiseDbfs, 1) },
+                              { "after_input_dbfs", figure (r.afterInputDbfs, 1) },
+                              { "rings_on", r.ringsOn } }));
     set ("verdict", verdict (TrVerdict::forChecks (r)));
 }
 

@@ -30,7 +30,7 @@ juce::String perfReport (const TrPluginSlot& slot, const TrPerfResult& r)
 {
     juce::String out;
     out << "plugin:   " << TrBenchRun::pluginLine (slot) << "\n"
-        << "rate:     " << TrNumberFormat::plain (r.sampleRate) << " Hz - mean block wall time, incl host dispatch\n"
+        << "rate:     " << TrNumberFormat::plain (r.sampleRate) << " Hz - mean block CPU time, incl host dispatch\n"
         << "  block   ns/smp   p95 ns/smp   % realtime\n";
 
     for (size_t i = 0; i < r.blockSizes.size(); ++i)

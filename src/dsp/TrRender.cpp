@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <numeric>
+#include <time.h>
 
 namespace
 {
@@ -18,6 +19,15 @@ constexpr double implausiblePeak = 100.0;
 double secondsNow()
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** This thread's own processor time: a block's cost without the moments the process was not
+    running, which wall-clock time counts (a preempted light block read as dear as a heavy one). */
+double threadCpuSecondsNow()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
 }
 
 bool cancelled (const TrCancel& cancel)
@@ -214,9 +224,9 @@ bool timedRender (juce::AudioPluginInstance& plugin, double sampleRate, int bloc
             route.write (buffer, i, tone[static_cast<size_t> (i)]);
         }
 
-        const auto before = secondsNow();
+        const auto before = threadCpuSecondsNow();
         plugin.processBlock (buffer, midi);
-        const auto after = secondsNow();
+        const auto after = threadCpuSecondsNow();
         midi.clear();
 
         const auto* out = buffer.getReadPointer (0);

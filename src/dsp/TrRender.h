@@ -78,7 +78,7 @@ struct TrBlockTiming
 TrBlockTiming reduceBlockTimes (std::vector<double> durations, int blockSize);
 
 /** Renders a sine (silence when the amplitude is 0) and times every processBlock call after
-    the warm-up. Fails with "aborted", a non-finite or implausible output, or "nothing
+    the warm-up, in the calling thread's processor time. Fails with "aborted", a non-finite or implausible output, or "nothing
     measured". */
 bool timedRender (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode,
                   double toneHz, double amplitude, long long warmupSamples, long long measuredSamples,

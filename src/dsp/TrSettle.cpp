@@ -1,6 +1,7 @@
 #include "TrSettle.h"
 
 #include "TrMiniFft.h"
+#include "hosting/TrPluginSlot.h"
 #include "hosting/TrReportedLatency.h"
 
 #include <cmath>
@@ -61,6 +62,32 @@ private:
     std::vector<double> pending;
 };
 
+double energyOf (const std::vector<double>& x);
+
+/** Silence until a period's energy falls to -100 dB of the reference, from the latency plus a
+    period on and for at most cap samples. */
+bool decay (PeriodReader& reader, int period, int latency, long long cap, double referenceEnergy, const TrCancel& cancel,
+            long long& samples, bool* decayed = nullptr)
+{
+    const std::vector<float> silence (static_cast<size_t> (period), 0.0f);
+    std::vector<double> current;
+    const auto until = samples + cap;
+    const auto earliest = samples + latency + period;
+    while (samples < until)
+    {
+        if (! reader.read (silence, current, samples, cancel))
+            return false;
+
+        if (samples >= earliest && energyOf (current) <= decayedEnergy * referenceEnergy)
+        {
+            if (decayed != nullptr)
+                *decayed = true;
+            break;
+        }
+    }
+    return true;
+}
+
 double energyOf (const std::vector<double>& x)
 {
     double sum = 0.0;
@@ -113,7 +140,6 @@ bool run (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, T
 {
     const auto period = periodFor (sampleRate);
     const auto tone = multitone (period, sampleRate, amplitude);
-    const std::vector<float> silence (static_cast<size_t> (period), 0.0f);
     PeriodReader reader (plugin, blockSize, mode);
     Outcome o;
 
@@ -144,19 +170,31 @@ bool run (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, T
         }
     }
 
-    const auto decayCap = o.samples + cap;
-    const auto decayEarliest = o.samples + latency + period;
-    while (o.samples < decayCap)
-    {
-        if (! reader.read (silence, current, o.samples, cancel))
-            return false;
-
-        if (o.samples >= decayEarliest && energyOf (current) <= decayedEnergy * steadyEnergy)
-            break;
-    }
+    if (! decay (reader, period, latency, cap, steadyEnergy, cancel, o.samples))
+        return false;
 
     if (outcome != nullptr)
         *outcome = o;
     return true;
+}
+
+bool waitForDecay (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode,
+                   double referenceEnergy, double longestSeconds, const TrCancel& cancel, Outcome& outcome)
+{
+    PeriodReader reader (plugin, blockSize, mode);
+    const auto latency = std::max (0, reportedLatency (plugin));
+    outcome.steady = false;
+    return decay (reader, periodFor (sampleRate), latency, latency + static_cast<long long> (longestSeconds * sampleRate),
+                  referenceEnergy, cancel, outcome.samples, &outcome.steady);
+}
+
+bool startAgain (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode,
+                 double amplitude, double referenceEnergy, double longestSeconds, const TrCancel& cancel)
+{
+    Outcome waited;
+    if (! waitForDecay (plugin, sampleRate, blockSize, mode, referenceEnergy, longestSeconds, cancel, waited))
+        return false;
+
+    return waited.steady || (resetOnMessageThread (plugin) && run (plugin, sampleRate, blockSize, mode, amplitude, cancel));
 }
 }

@@ -21,6 +21,22 @@ namespace TrSettle
     bool run (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode, double amplitude,
               const TrCancel& cancel, Outcome* outcome = nullptr);
 
+    /** Plays silence until a period of output holds no more than -100 dB of the reference
+        energy (the energy of one period of the output it is to be compared with), at least the
+        plugin's latency plus a period and at most the latency plus longestSeconds: between two probes
+        that must start from the same state, so that a tail of the first is not heard in the
+        second. Adds what it rendered to the outcome's count and sets steady when the output did
+        decay; false on cancel. */
+    bool waitForDecay (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode,
+                       double referenceEnergy, double longestSeconds, const TrCancel& cancel, Outcome& outcome);
+
+    /** Brings a plugin back to the state a measurement started it from, between two probes
+        that must meet the same state: waits for the first probe's tail (as waitForDecay); when
+        the tail outlasts the wait, resets the plugin and settles it again, as at the start.
+        False on cancel. */
+    bool startAgain (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode,
+                     double amplitude, double referenceEnergy, double longestSeconds, const TrCancel& cancel);
+
     /** The multitone of one period, peak-normalised to the amplitude. */
     std::vector<float> multitone (int period, double sampleRate, double amplitude);
 

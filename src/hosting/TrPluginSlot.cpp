@@ -339,5 +339,10 @@ bool reprepareOnMessageThread (juce::AudioPluginInstance& instance, double sampl
 
 bool resetOnMessageThread (juce::AudioPluginInstance& instance)
 {
+    // JUCE's LV2 host has no reset: an LV2 plugin would go on ringing with what the last
+    // measurement played. Preparing it again makes a new instance, its state carried over.
+    if (isLv2 (instance))
+        return reprepareOnMessageThread (instance, instance.getSampleRate(), instance.getBlockSize());
+
     return TrMessageThread::call ([&] { instance.reset(); });
 }

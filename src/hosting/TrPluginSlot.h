@@ -103,5 +103,6 @@ void preparePlugin (juce::AudioPluginInstance& instance, double sampleRate, int 
 bool reprepareOnMessageThread (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
 
 /** Resets the instance on the message thread (a VST3 reset re-activates the plugin, which the
-    format allows only there) and waits for it; false as above. */
+    format allows only there; an LV2 plugin is prepared again, as a new instance) and waits for
+    it; false as above. */
 bool resetOnMessageThread (juce::AudioPluginInstance& instance);

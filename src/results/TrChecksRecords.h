@@ -33,7 +33,9 @@ struct TrChecksResult : TrSlotRecord
     bool polarityInverted = false;
     double dcSignalDbfs = TrSentinel::notMeasuredDb;
     double dcIdleDbfs = TrSentinel::notMeasuredDb;
-    double selfNoiseDbfs = TrSentinel::notMeasuredDb;  // RMS of the output on silence, its DC taken out
+    double selfNoiseDbfs = TrSentinel::notMeasuredDb;  // RMS of the output on silence from a reset, its DC taken out
+    double afterInputDbfs = TrSentinel::notMeasuredDb; // RMS of the output on silence once the probes' tails had their time
+    bool ringsOn = false;                              // that output stays up, above the self-noise, instead of dying away
     std::vector<float> noiseFreqHz;                    // peak frequency of each occupied log band
     std::vector<float> noiseSpecDb;                    // dBFS, sine-calibrated
     juce::String channelName = "left";

@@ -64,7 +64,8 @@ struct TrHarmonicsResult : TrSlotRecord
     int latencySamples = 0;
     double repeatDeltaDb = TrSentinel::notMeasured;
     double sidebandDb = TrSentinel::notMeasuredDb;     // from 2 bins to 32 Hz either side of the tone, re fundamental
-    bool timeVariant = false;                          // the repeat test failed, or sidebands above -60 dB
+    double sidebandChangeDb = TrSentinel::notMeasuredDb; // what of them differs between two windows, re fundamental
+    bool timeVariant = false;                          // the repeat test failed, or changing sidebands above -60 dB
     juce::String channelName = "left";
 };
 

@@ -191,7 +191,7 @@ juce::String settingsSummary (const TrViewState& state)
         case TrTab::perf:
         {
             channel = channelOf (s.perf, working);
-            tail << " - sine 1 kHz @ " << whole (c.perfLevelDb) << " dBFS - blocks 32..1024 - 5%-trimmed mean block wall time, incl host dispatch";
+            tail << " - sine 1 kHz @ " << whole (c.perfLevelDb) << " dBFS - blocks 32..1024 - mean block CPU time, incl host dispatch";
             break;
         }
         case TrTab::checks:

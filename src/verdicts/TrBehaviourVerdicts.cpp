@@ -61,6 +61,8 @@ juce::StringArray checksProblems (const TrChecksResult& r)
         problems.add ("adds DC offset");
     if (r.selfNoiseDbfs > -90.0)
         problems.add ("makes noise on pure silence");
+    if (r.ringsOn)
+        problems.add ("keeps sounding after its input stops");
 
     return problems;
 }

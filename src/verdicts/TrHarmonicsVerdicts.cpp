@@ -19,7 +19,8 @@ Verdict baseHarmonicsVerdict (const TrHarmonicsResult& r)
     if (r.timeVariant)
         return { Grade::warn, "Something inside moves by itself - readings are approximate",
                  "modulation detected (repeat delta " + TrNumberFormat::fixed (r.repeatDeltaDb, 2) + " dB"
-                     + (r.sidebandDb > -60.0 ? ", sidebands " + detail_::db (r.sidebandDb, 1) + " around the tone" : juce::String()) + ")" };
+                     + (r.sidebandChangeDb > -60.0 ? ", changing sidebands " + detail_::db (r.sidebandChangeDb, 1) + " around the tone" : juce::String())
+                     + ")" };
 
     if (isRealAlias (r) && r.aliasPeakDb > -60.0)
         return { Grade::bad, "Adds audible digital junk (aliasing) unrelated to the note",

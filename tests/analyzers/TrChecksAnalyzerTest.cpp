@@ -111,6 +111,41 @@ TEST (Checks, PolarityDcNoiseAndBypassAreCaught)
     EXPECT_GT (colouring.bypassNullDb, -60.0);
 }
 
+TEST (Checks, ATailIsNoSelfNoiseAndWhatNeverDiesIsNamedForIt)
+{
+    // Both echoes are silent from a reset. The first still rings after the probes, loud but dying
+    // away 2.2 dB a second; the second holds what it heard for ever. Neither tail is waited out
+    // before the second probe, which starts from a reset instead. Their responses are spread out
+    // over time like a reverb's, so their delay is not judged.
+    const struct
+    {
+        const char* label;
+        juce::String feedback;
+        bool ringsOn;
+        const char* problem; // nullptr: none
+    } cases[] {
+        { "dying echo", "0.9375", false, nullptr },
+        { "endless echo", "1", true, "keeps sounding after its input stops" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = check ({ "Mode=Echo", "Feedback=" + c.feedback });
+        ASSERT_EQ (r.error, "") << c.label;
+        EXPECT_EQ (r.selfNoiseDbfs, -240.0) << c.label;
+        EXPECT_GT (r.afterInputDbfs, -90.0) << c.label;
+        EXPECT_EQ (r.ringsOn, c.ringsOn) << c.label;
+
+        const auto verdict = TrVerdict::forChecks (r);
+        EXPECT_FALSE (verdict.text.contains ("noise")) << c.label << ": " << verdict.text;
+        if (c.problem != nullptr)
+            EXPECT_TRUE (verdict.text.contains (c.problem)) << c.label << ": " << verdict.text;
+        else
+            EXPECT_TRUE (verdict.text.startsWith ("No problems found")) << c.label << ": " << verdict.text;
+        EXPECT_FALSE (r.timeVariant) << c.label << ": the second probe starts from the state the first did";
+    }
+}
+
 TEST (Checks, APluginWithoutABypassParameterSaysSo)
 {
     TrSlotManager manager;

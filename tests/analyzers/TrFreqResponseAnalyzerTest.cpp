@@ -130,6 +130,13 @@ TEST (FreqResponse, RepeatSweepsTellAModulatedPluginFromAStaticOne)
     EXPECT_GT (wobble.repeatabilityDb, 0.25);
     EXPECT_FALSE (eq.timeVariant);
     EXPECT_LT (eq.repeatabilityDb, 0.01);
+
+    // An echo's tail is still 15 dB below the sweep when the 1.5 s of capture after it end; the
+    // second sweep waits for it to die instead of hearing it on top.
+    const auto echo = measure ({ "Mode=Echo", "Feedback=0.75" }, params);
+    ASSERT_EQ (echo.error, "");
+    EXPECT_FALSE (echo.timeVariant);
+    EXPECT_LT (echo.repeatabilityDb, 0.05);
 }
 
 TEST (FreqResponse, TwoPointsSpanTheRangeAndFailuresAreReported)

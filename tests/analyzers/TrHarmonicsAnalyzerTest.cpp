@@ -1,4 +1,5 @@
 #include "TrAnalytic.h"
+#include "TrFixtureModes.h"
 #include "TrFixtureSlot.h"
 #include "analyzers/TrHarmonicsAnalyzer.h"
 #include "analyzers/TrToneSpectrum.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -262,22 +264,64 @@ TEST (HarmonicsAnalyzer, HumUnderAnOffGridToneIsASpurAtItsTrueLevelNotAliasing)
     EXPECT_TRUE (verdict.detail.contains ("a line at 1000 Hz, -60.0 dB below the tone")) << verdict.text << " / " << verdict.detail;
 }
 
-TEST (HarmonicsAnalyzer, ATremoloFasterThanTheBlocksShowsAsSidebands)
+TEST (HarmonicsAnalyzer, ATremoloFasterThanTheBlocksShowsAsSidebandsThatMove)
 {
     // 8 Hz of 10 % amplitude modulation averages out over each 1.4 s block, so the two blocks
-    // agree; the sidebands it puts 8 Hz either side of the tone (each -26 dB) do not.
+    // agree in level; the sidebands it puts 8 Hz either side of the tone (each -26 dB) do not
+    // stay put: the LFO's phase differs from one block to the next.
     Bench bench;
     ASSERT_EQ (TrTest::loadFixture (bench.slot, { "Mode=Tremolo" }), "");
     const auto r = measure (bench.slot);
     ASSERT_EQ (r.error, "");
     EXPECT_LT (r.repeatDeltaDb, 0.25);
     EXPECT_NEAR (r.sidebandDb, 10.0 * std::log10 (2.0 * 0.05 * 0.05), 0.5);
+    EXPECT_GT (r.sidebandChangeDb, -40.0);
     EXPECT_TRUE (r.timeVariant);
     EXPECT_LE (r.spurDb, TrSentinel::notMeasuredDb) << "the sidebands are no spur";
+    EXPECT_TRUE (TrVerdict::forHarmonics (r).detail.contains ("changing sidebands")) << TrVerdict::forHarmonics (r).detail;
 
     Bench wire;
     ASSERT_EQ (TrTest::loadFixture (wire.slot), "");
     EXPECT_LT (measure (wire.slot).sidebandDb, -150.0);
+}
+
+TEST (HarmonicsAnalyzer, WhatStaysPutIsNoModulation)
+{
+    // A hard clipper's 49th harmonic folds back 16 bins (12 Hz) below the tone, at about -34 dB:
+    // a line beside the tone that is the same in every window. An echo with feedback keeps
+    // building up on the tone for seconds after the first: its windows differ only until the
+    // tail has settled, and then the tone reads the comb filter's steady gain.
+    const auto amplitudeDb = -6.0;
+    const auto feedback = 0.75;
+    const auto tone = 999.755859375;
+    const auto echoDelay = TrFixtureModes::echoSeconds * 48000.0;
+    const auto w = juce::MathConstants<double>::twoPi * tone / 48000.0 * echoDelay;
+    const auto combGain = 1.0 / std::abs (std::complex<double> (1.0 - feedback * std::cos (w), feedback * std::sin (w)));
+
+    const struct
+    {
+        const char* label;
+        juce::StringArray settings;
+        double sidebandsAbove;
+        double truePeakDb; // NaN: not checked
+    } cases[] {
+        { "hard clip", { "Mode=Hard clip", "Drive=16" }, -60.0, NAN },
+        { "echo", { "Mode=Echo", "Feedback=" + juce::String (feedback) }, -300.0, amplitudeDb + TrTest::dB (combGain) },
+    };
+
+    for (const auto& c : cases)
+    {
+        Bench bench;
+        ASSERT_EQ (TrTest::loadFixture (bench.slot, c.settings), "") << c.label;
+        const auto r = measure (bench.slot);
+        ASSERT_EQ (r.error, "") << c.label;
+        EXPECT_GT (r.sidebandDb, c.sidebandsAbove) << c.label;
+        EXPECT_LT (r.sidebandChangeDb, -80.0) << c.label;
+        EXPECT_LT (r.repeatDeltaDb, 0.01) << c.label;
+        EXPECT_FALSE (r.timeVariant) << c.label;
+        if (std::isfinite (c.truePeakDb))
+            EXPECT_NEAR (r.truePeakDb, c.truePeakDb, 0.05) << c.label;
+    }
 }
 
 TEST (HarmonicsAnalyzer, APolynomialsEvenAndOddHarmonicsAndDcMatchTheirAlgebra)

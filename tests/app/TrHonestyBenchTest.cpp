@@ -17,7 +17,7 @@ TEST (ChecksBench, TheWireReportsLineForLine)
     const auto r = TrTest::runTestrig ({ "--bench-checks", bundle ("TestrigFixture") });
     ASSERT_EQ (r.exitStatus, 0) << r.output;
     const auto lines = TrTest::reportLines (r.output);
-    ASSERT_EQ (lines.size(), 9) << r.output;
+    ASSERT_EQ (lines.size(), 10) << r.output;
     EXPECT_EQ (lines[0], "plugin:      TESTRIG Fixture (VST3)");
     EXPECT_EQ (lines[1], "rate:        48000 Hz");
     EXPECT_EQ (lines[2], "latency:     reported 0 -> 0 smp, measured 0.0 smp");
@@ -26,7 +26,8 @@ TEST (ChecksBench, TheWireReportsLineForLine)
     EXPECT_EQ (lines[5], "DC (signal): -240.0 dBFS");
     EXPECT_EQ (lines[6], "DC (idle):   -240.0 dBFS");
     EXPECT_EQ (lines[7], "self-noise:  silent (< -140 dBFS)");
-    EXPECT_EQ (lines[8], "verdict:     Honest plugin: latency, bypass, polarity, DC and noise all check out");
+    EXPECT_EQ (lines[8], "after input: silent (< -140 dBFS)");
+    EXPECT_EQ (lines[9], "verdict:     Honest plugin: latency, bypass, polarity, DC and noise all check out");
 }
 
 TEST (ChecksBench, DishonestFixturesAreFlaggedInOrder)
@@ -51,11 +52,11 @@ TEST (ChecksBench, DishonestFixturesAreFlaggedInOrder)
         const auto r = TrTest::runTestrig ({ "--bench-checks", bundle (c.fixture) });
         ASSERT_EQ (r.exitStatus, 0) << r.output;
         const auto lines = TrTest::reportLines (r.output);
-        ASSERT_EQ (lines.size(), 9) << r.output;
+        ASSERT_EQ (lines.size(), 10) << r.output;
         EXPECT_EQ (lines[2], c.latencyLine) << c.fixture;
         if (c.verdict.isNotEmpty())
         {
-            EXPECT_EQ (lines[8], c.verdict) << c.fixture;
+            EXPECT_EQ (lines[9], c.verdict) << c.fixture;
         }
     }
 
@@ -104,21 +105,27 @@ TEST (DynamicsBench, RunsAgreeOrTheReportSaysTheyDoNot)
     const auto good = TrTest::runTestrig ({ "--bench-dyn", bundle ("TestrigCompressor") });
     ASSERT_EQ (good.exitStatus, 0) << good.output;
     auto lines = TrTest::reportLines (good.output);
-    ASSERT_EQ (lines.size(), 4) << good.output;
+    ASSERT_EQ (lines.size(), 5) << good.output;
     EXPECT_TRUE (lines[0].startsWith ("run 1:  thresh -20.00 dB  ratio 4.00:1  knee ")) << lines[0];
     EXPECT_TRUE (lines[0].contains (" dB  makeup 2.000 dB  attack 20.0 ms  release 1")) << lines[0];
     EXPECT_EQ (lines[1], "burst:  -32.0 -> -8.0 dBFS (auto)");
     EXPECT_TRUE (lines[2].startsWith ("run 2:  ")) << lines[2];
     EXPECT_EQ (lines[3], "CONSISTENT across runs");
+    EXPECT_TRUE (lines[4].startsWith ("verdict: Compresses above -20.0 dB at 4.0:1 - attack 20.0 ms, release ")) << lines[4];
 
     const auto sticky = TrTest::runTestrig ({ "--bench-dyn", bundle ("TestrigStickyCompressor"), "--runs", "2" });
     EXPECT_EQ (sticky.exitStatus, 2) << sticky.output;
-    EXPECT_TRUE (sticky.output.endsWith ("INCONSISTENT across runs - plugin state does not reset cleanly\n")) << sticky.output;
+    EXPECT_TRUE (sticky.output.contains ("\nINCONSISTENT across runs - plugin state does not reset cleanly\nverdict: ")) << sticky.output;
+
+    // A clipper reads as a limiter; its ratio is the figure the document holds, not a word.
+    const auto limiter = TrTest::runTestrig ({ "--bench-dyn", bundle ("TestrigSoftClip"), "--runs", "1" });
+    EXPECT_TRUE (limiter.output.contains (" ratio 1000.00:1 ")) << limiter.output;
+    EXPECT_TRUE (limiter.output.contains ("\nverdict: Brick-wall limiting above ")) << limiter.output;
 
     const auto sidechain = TrTest::runTestrig ({ "--bench-dyn", bundle ("TestrigSidechain"), "--sc", "--runs", "1", "--burst", "-10" });
     ASSERT_EQ (sidechain.exitStatus, 0) << sidechain.output;
     lines = TrTest::reportLines (sidechain.output);
-    ASSERT_EQ (lines.size(), 3) << "--runs 1 runs once: " << sidechain.output;
+    ASSERT_EQ (lines.size(), 4) << "--runs 1 runs once: " << sidechain.output;
     EXPECT_EQ (lines[1], "burst:  -30.0 -> -10.0 dBFS  via ext sidechain");
 }
 
@@ -196,9 +203,10 @@ TEST (DynamicsBench, RealCompressorsFromDebianReportConsistently)
         const auto r = TrTest::runTestrigOnThirdPartyPlugin ({ "--bench-dyn", plugin });
         ASSERT_EQ (r.exitStatus, 0) << plugin << "\n" << r.output;
         const auto lines = TrTest::reportLines (r.output);
-        ASSERT_EQ (lines.size(), 4) << r.output;
+        ASSERT_EQ (lines.size(), 5) << r.output;
         EXPECT_TRUE (lines[0].startsWith ("run 1:  thresh ")) << lines[0];
         EXPECT_TRUE (lines[1].startsWith ("burst:  ")) << lines[1];
         EXPECT_EQ (lines[3], "CONSISTENT across runs");
+        EXPECT_TRUE (lines[4].startsWith ("verdict: Compresses above ")) << lines[4];
     }
 }

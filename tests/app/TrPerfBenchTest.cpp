@@ -12,7 +12,7 @@ TEST (PerfBench, TheReportReadsLineForLine)
     const auto lines = TrTest::reportLines (r.output);
     ASSERT_EQ (lines.size(), 15) << r.output;
     EXPECT_EQ (lines[0], "plugin:   TESTRIG Fixture (VST3)");
-    EXPECT_EQ (lines[1], "rate:     48000 Hz - mean block wall time, incl host dispatch");
+    EXPECT_EQ (lines[1], "rate:     48000 Hz - mean block CPU time, incl host dispatch");
     EXPECT_EQ (lines[2], "  block   ns/smp   p95 ns/smp   % realtime");
 
     const int sizes[] { 32, 64, 128, 256, 512, 1024 };

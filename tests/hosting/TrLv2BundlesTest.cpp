@@ -136,6 +136,27 @@ TEST (Lv2Bundles, ALatencyPortWrittenOnlyWhileRunningIsReadAfterOneBlock)
     EXPECT_EQ (TrVerdict::forChecks (checks).text, "Honest plugin: latency, bypass, polarity, DC and noise all check out");
 }
 
+TEST (Lv2Bundles, AResetLeavesNothingOfWhatThePluginHeardBefore)
+{
+    // JUCE's LV2 host has no reset of its own: without a new instance the 64-sample delay line
+    // would give back the tone it last heard.
+    TrSlotManager manager;
+    ASSERT_EQ (loadFromSet (manager, "urn:testrig:fixtures:lv2-late-latency"), "");
+    auto& plugin = *manager.slot (0).instance;
+
+    std::vector<double> capture;
+    juce::String error;
+    const auto tone = [] (long long n) { return 0.5 * std::sin (0.01 * static_cast<double> (n)); };
+    ASSERT_TRUE (renderCapture (plugin, 512, TrChannelMode::left, 0, 1024, tone, capture, error, {}, {})) << error;
+    ASSERT_TRUE (resetOnMessageThread (plugin));
+
+    ASSERT_TRUE (renderCapture (plugin, 512, TrChannelMode::left, 0, 512, [] (long long) { return 0.0; }, capture, error, {}, {})) << error;
+    for (size_t i = 0; i < capture.size(); ++i)
+        ASSERT_EQ (capture[i], 0.0) << "sample " << i;
+    EXPECT_EQ (plugin.getSampleRate(), 48000.0);
+    EXPECT_EQ (plugin.getBlockSize(), 512);
+}
+
 TEST (Lv2Bundles, EveryInputOfAFourInputPluginGetsABuffer)
 {
     TrSlotManager manager;
