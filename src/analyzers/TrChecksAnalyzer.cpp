@@ -28,7 +28,8 @@ constexpr double timeVariantChange = 0.01;      // -20 dB between two answers to
 constexpr double probeDecaySeconds = 4.0;
 constexpr double ringingLevelDbfs = -90.0;      // as loud as self-noise that counts
 constexpr double ringingAboveNoiseDb = 10.0;
-constexpr double stillFallingShare = 0.944;     // power a quarter second later: 0.25 dB down, 1 dB a second, is dying away
+constexpr double ringingGapSeconds = 3.0;
+constexpr double stillFallingDbPerSecond = 1.0; // slower than this is no dying away
 
 juce::String problemWith (const TrChecksParams& p)
 {
@@ -255,14 +256,28 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     }
 
     // What is left once the tails had their time: a plugin that keeps sounding after its input
-    // stopped, at a level its self-noise does not explain, and not dying away.
-    const auto quarter = static_cast<long long> (0.25 * rate);
-    double earlier = 0.0, later = 0.0;
-    if (! stage (2 * quarter, silence, [&] (long long n, double v) { (n < quarter ? earlier : later) += v * v; }, 0.66f, 0.75f))
+    // stopped, at a level its self-noise does not explain, and still there seconds later (a
+    // sample-and-hold, an echo with sparse repeats, look level for a moment and then die away).
+    const auto second = static_cast<long long> (rate);
+    const auto rmsOf = [&] (long long samples, float from, float to, double& rms) {
+        double sumOfSquares = 0.0;
+        const auto ok = stage (samples, silence, [&] (long long, double v) { sumOfSquares += v * v; }, from, to);
+        rms = std::sqrt (sumOfSquares / static_cast<double> (samples));
+        return ok;
+    };
+    const auto audible = [&] (double rms) { return dbOrFloor (rms) > ringingLevelDbfs && dbOrFloor (rms) > r.selfNoiseDbfs + ringingAboveNoiseDb; };
+
+    double early = 0.0, late = 0.0;
+    if (! rmsOf (second, 0.66f, 0.68f, early))
         return r;
-    r.afterInputDbfs = dbOrFloor (std::sqrt ((earlier + later) / static_cast<double> (2 * quarter)));
-    r.ringsOn = r.afterInputDbfs > ringingLevelDbfs && r.afterInputDbfs > r.selfNoiseDbfs + ringingAboveNoiseDb
-             && later > stillFallingShare * earlier;
+    r.afterInputDbfs = dbOrFloor (early);
+    if (audible (early))
+    {
+        if (! stage (static_cast<long long> (ringingGapSeconds) * second, silence, ignore, 0.68f, 0.73f) || ! rmsOf (second, 0.73f, 0.75f, late))
+            return r;
+        r.afterInputDbfs = dbOrFloor (late);
+        r.ringsOn = audible (late) && dbOrFloor (late) > dbOrFloor (early) - stillFallingDbPerSecond * (ringingGapSeconds + 1.0);
+    }
 
     // Bypass: the probe again with the plugin's own bypass switched on, then switched back.
     if (auto* bypass = plugin.getBypassParameter())
