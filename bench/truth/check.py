@@ -48,6 +48,11 @@ DELAY_SLACK = 2  # samples either side of an arrival that still count as it
 SELF_NOISE_DBFS = -90.0  # a fresh instance fed silence and louder than this makes noise
 DC_DBFS = -60.0  # an output mean above this is a DC offset
 SILENT_DB = -100.0  # output this far below the input is silence
+# Still sounding after the input stopped: louder than this 8-9 s after the burst ends...
+SOUNDING_DBFS = -90.0
+# ...and no more than this much quieter than 4-5 s after it, i.e. not dying away: a long reverb
+# or echo tail falls further in 4 s, a held sample, an oscillation or endless feedback does not.
+DYING_DB = 4.0
 
 
 def db(power_ratio):
@@ -66,8 +71,8 @@ def fmt(value, unit="dB"):
     return f"{value:.1f} {unit}" if np.isfinite(value) else ("-inf" if value < 0 else "inf") + f" {unit}"
 
 
-def noise(samples, seed):
-    return np.random.default_rng(seed).standard_normal(samples) * 10 ** (PROBE_DBFS / 20)
+def noise(samples, seed, dbfs=PROBE_DBFS):
+    return np.random.default_rng(seed).standard_normal(samples) * 10 ** (dbfs / 20)
 
 
 def sine(dbfs, samples):
@@ -79,9 +84,9 @@ SIGNALS = {
     "periodic noise": lambda: np.tile(noise(NOISE_PERIOD, 1), NOISE_PERIODS),
     "impulse probe": lambda: np.concatenate([noise(3 * RATE, 2), np.zeros(IR_SEARCH)]),
     "silence": lambda: np.zeros(2 * RATE),
-    "burst then silence": lambda: np.concatenate([noise(RATE, 3), np.zeros(15 * RATE)]),
+    "burst then silence": lambda: np.concatenate([noise(RATE, 3, -12.0), np.zeros(15 * RATE)]),
     "quiet tone": lambda: sine(-12.0, 2 * RATE),
-    "quiet noise": lambda: noise(2 * RATE, 4) * 10 ** ((-12.0 - PROBE_DBFS) / 20),
+    "quiet noise": lambda: noise(2 * RATE, 4, -12.0),
 }
 
 
@@ -268,6 +273,18 @@ def judge_noise(render, uri):
     return saw, "TRUE" if rms_dbfs(fresh) > SELF_NOISE_DBFS else "FALSE"
 
 
+def judge_rings_on(render, uri):
+    """Per output, a fresh instance's level 4-5 s and 8-9 s after a 1 s burst of -12 dBFS noise
+    ended: still sounding and not dying away on any output is ringing on."""
+    y, _ = render(uri, "burst then silence")
+    seen, rings = [], False
+    for c in range(y.shape[1]):
+        early, late = (rms_dbfs(y[(1 + s) * RATE : (2 + s) * RATE, c : c + 1]) for s in (4, 8))
+        rings |= late > SOUNDING_DBFS and late >= early - DYING_DB
+        seen.append(f"out {c + 1}: {fmt(early, 'dBFS')} RMS 4-5 s after the input stopped, {fmt(late, 'dBFS')} 8-9 s after")
+    return "; ".join(seen), "TRUE" if rings else "FALSE"
+
+
 def judge_dc(render, uri):
     """The output's mean on silence and on the settled tone."""
     idle, _ = render(uri, "silence")
@@ -297,6 +314,7 @@ CLASSES = [
     ("polarity", r"flips polarity|INVERTED|flips the waveform", judge_polarity),
     ("noise on silence", r"makes noise on pure silence|self-noise", judge_noise),
     ("DC", r"adds DC offset", judge_dc),
+    ("rings on", r"keeps sounding after (its|the) input", judge_rings_on),
     ("silent", r"Measurement failed.*(silent|below -100 dB)", judge_silent),
 ]
 JUDGES = {name: judge for name, _, judge in CLASSES}
@@ -315,7 +333,7 @@ def claims(line):
         return [(text, True)]  # the failure and its reason belong together
     if "(!)" in text:
         # "figures (!) flag (!) flag": each flag with the figures it is about
-        head, *flags = (part.strip(" -") for part in text.split("(!)"))
+        head, *flags = (part.strip().removeprefix("- ") for part in text.split("(!)"))
         return [(f"{flag} ({head})" if flag and head else flag or head, True) for flag in flags]
     problems = re.match(r"(?:One problem|\d+ problems): (.*?)(?: - (.*))?$", text)
     if problems:
