@@ -71,6 +71,7 @@ bool analyseFirstBlock (const std::vector<double>& x, const std::vector<double>&
     r.thdPercent = harmonicBelowNyquist ? 100.0 * std::pow (10.0, r.thdDb / 20.0) : NAN;
     r.thdnDb = powerDb (TrToneSpectrum::powerBesides (x, bin), fundamental);
     r.dcDb = amplitudeDb (x[0], fundamental);
+    r.fundamentalDbfs = amplitudeDb (fundamental / (0.5 * n));
     if (! noise.empty())
         r.noiseFloorDb = amplitudeDb (TrToneSpectrum::median (noise), fundamental);
 

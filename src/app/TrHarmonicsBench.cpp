@@ -93,6 +93,7 @@ void harmonicsFigures (const TrHarmonicsResult& r)
                               { "spur_hz", r.spurDb > TrSentinel::notMeasuredDb ? figure (r.spurHz, 1) : juce::var() },
                               { "noise_floor_db", decibels (r.noiseFloorDb, 2) },
                               { "dc_db", decibels (r.dcDb, 2) },
+                              { "fundamental_dbfs", decibels (r.fundamentalDbfs, 2) },
                               { "true_peak_dbtp", decibels (r.truePeakDb, 2) },
                               { "repeat_delta_db", r.repeatDeltaDb < 0.0 ? juce::var() : figure (r.repeatDeltaDb, 4) },
                               { "time_variant", r.timeVariant },

@@ -97,6 +97,7 @@ std::optional<TrHarmonicsResult> TrLiveFrames::harmonics (const TrLiveStream& st
     r.aliasPeakBin = aliasBin;
     r.aliasProminenceDb = 0.0;
     r.dcDb = db20 (mag.front(), 1e-12) - 20.0 * std::log10 (fundamental);
+    r.fundamentalDbfs = 20.0 * std::log10 (fundamental / half);
     r.noiseFloorDb = db20 (median, 1e-12) - 20.0 * std::log10 (fundamental);
     r.truePeakDb = TrSentinel::notMeasuredDb;
     r.cpuNsPerSample = stream.cpuSamples > 0 ? static_cast<double> (stream.cpuTicks) / static_cast<double> (juce::Time::getHighResolutionTicksPerSecond()) * 1e9

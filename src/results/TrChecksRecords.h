@@ -27,6 +27,7 @@ struct TrChecksResult : TrSlotRecord
     double arrivalEarliest = 0.0;                      // samples: the range over which the plugin's phase spreads
     double arrivalLatest = 0.0;                        // its arrival (both the latency when it does not)
     bool latencyUnclear = false;                       // no clear or no steady response to the probe: the delay could not be measured
+    bool latencyDisputed = false;                      // another measurement of the plugin (the sweep) found its delay otherwise
     bool timeVariant = false;                          // two runs of the same probe were answered differently
     bool responseSpread = false;                       // the response is spread over time like a reverb's: no single arrival
     bool latencyAtSearchLimit = false;

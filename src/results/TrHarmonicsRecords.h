@@ -58,6 +58,7 @@ struct TrHarmonicsResult : TrSlotRecord
     double spurDb = TrSentinel::notMeasuredDb;         // strongest other line standing out of the noise (hum, idle tones)
     double spurHz = 0.0;
     double dcDb = TrSentinel::notMeasuredDb;
+    double fundamentalDbfs = 0.0;                      // the output tone's peak level: dcDb + this is the DC's own level
     double noiseFloorDb = TrSentinel::notMeasuredDb;
     double truePeakDb = TrSentinel::notMeasuredDb;     // dBTP, absolute
     double cpuNsPerSample = 0.0;
@@ -68,6 +69,14 @@ struct TrHarmonicsResult : TrSlotRecord
     bool timeVariant = false;                          // the repeat test failed, or changing sidebands above -60 dB
     juce::String channelName = "left";
 };
+
+/** Whether the output carries DC worth naming: above -60 dB re the tone and above -60 dBFS of its
+    own, the honesty checks' bound, so that a plugin that turns the tone down to nearly nothing
+    (a ring modulator moves it away) is not said to add the little DC it leaves. */
+inline bool addsDcOffset (const TrHarmonicsResult& r)
+{
+    return r.dcDb > -60.0 && r.dcDb + r.fundamentalDbfs > -60.0;
+}
 
 /** Whether the strongest folded harmonic is a real line: 12 dB above the noise floor and above
     the noise around it. Below that it is noise that happens to sit on a folded bin. */

@@ -1,6 +1,6 @@
 #include "TrVerdict.h"
 
-#include "results/TrLatencyRule.h"
+#include "results/TrDelayClaims.h"
 #include "results/TrNumberFormat.h"
 
 #include <cmath>
@@ -32,6 +32,8 @@ juce::String timingText (const TrDynamicsResult& r)
 /** Why the delay could not be checked, or empty when it was. */
 juce::String unverifiedDelay (const TrChecksResult& r)
 {
+    if (r.latencyDisputed)
+        return "the sweep and the noise probe find different delays";
     if ((r.latencyAtSearchLimit || r.latencyUnclear) && r.reportedLatencyAfter >= TrChecksResult::latencySearchLimit)
         return "it reports " + juce::String (r.reportedLatencyAfter) + " smp, more than the probe can see";
     if (r.latencyUnclear)
@@ -47,9 +49,7 @@ juce::StringArray checksProblems (const TrChecksResult& r)
 {
     juce::StringArray problems;
 
-    const auto lies = r.latencyAtSearchLimit ? r.reportedLatencyAfter < TrChecksResult::latencySearchLimit
-                                             : ! r.latencyUnclear && fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest) == TrLatencyFit::disagrees;
-    if (lies)
+    if (checksFindWrongDelay (r))
         problems.add ("lies about its delay");
     if (r.reportedLatency != r.reportedLatencyAfter)
         problems.add ("changes its reported delay after audio starts");

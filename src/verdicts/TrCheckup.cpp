@@ -1,8 +1,10 @@
 #include "TrVerdict.h"
 
+#include "results/TrDelayClaims.h"
 #include "results/TrNumberFormat.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace TrVerdict
 {
@@ -33,8 +35,31 @@ double costPercent (const TrHarmonicsResult* harmonics, const TrCurveResult* cur
 }
 }
 
-Checkup forCheckup (const TrHarmonicsResult* harmonics, const TrCurveResult* curve, const TrChecksResult* checks)
+Checkup forCheckup (const TrHarmonicsResult* harmonics, const TrCurveResult* measuredCurve, const TrChecksResult* measuredChecks)
 {
+    // One answer per fact. The sweep and the noise probe each tell the polarity and whether the
+    // reported delay is right; where both measured and they disagree (a level-dependent plugin
+    // answers each stimulus its own way), neither part accuses the plugin: an accusation must
+    // hold for both.
+    std::optional<TrCurveResult> curveCopy;
+    std::optional<TrChecksResult> checksCopy;
+    const auto* curve = measuredCurve;
+    const auto* checks = measuredChecks;
+    if (curve != nullptr && checks != nullptr && ! failed (curve) && ! failed (checks))
+    {
+        curveCopy = *curve;
+        checksCopy = *checks;
+        if (curve->polarityInverted != checks->polarityInverted)
+            curveCopy->polarityInverted = checksCopy->polarityInverted = false;
+        if (curveFindsWrongDelay (*curve) != checksFindWrongDelay (*checks))
+        {
+            curveCopy->latencyUnclear = true;
+            checksCopy->latencyDisputed = true;
+        }
+        curve = &*curveCopy;
+        checks = &*checksCopy;
+    }
+
     Checkup c;
     c.harmonics = partVerdict (harmonics, forHarmonics);
     c.curve = partVerdict (curve, forCurve);

@@ -63,7 +63,7 @@ Verdict forHarmonics (const TrHarmonicsResult& r)
     if (r.truePeakDb > 0.0)
         detail_::addWarning (verdict, "output peaks " + TrNumberFormat::fixed (r.truePeakDb, 2) + " dBTP - will clip converters");
 
-    if (r.dcDb > -60.0)
+    if (addsDcOffset (r))
         detail_::addWarning (verdict, "adds DC offset (" + detail_::db (r.dcDb, 1) + ")");
 
     // A modulated tone smears into what would read as lines beside it.

@@ -1,6 +1,6 @@
 #include "TrVerdict.h"
 
-#include "results/TrLatencyRule.h"
+#include "results/TrDelayClaims.h"
 #include "results/TrNumberFormat.h"
 
 #include <cmath>
@@ -44,7 +44,7 @@ Verdict forCurve (const TrCurveResult& r)
         return { Grade::warn, "Moves by itself (LFO/modulation) - this curve is a snapshot, not a fixed EQ", {} };
 
     // A response without a single, steady arrival has nothing to hold the report against.
-    if (! r.latencyUnclear && fitOfLatency (r.measuredLatency, r.reportedLatency, r.arrivalEarliest, r.arrivalLatest) == TrLatencyFit::disagrees)
+    if (curveFindsWrongDelay (r))
         return { Grade::warn, "Reports its delay wrong - tracks can slip out of time",
                  "says " + juce::String (r.reportedLatency) + ", really " + TrNumberFormat::fixed (r.measuredLatency, 1) + " smp" };
 

@@ -376,4 +376,5 @@ TEST (HarmonicsAnalyzer, NoiseFloorAndDcReadTheirKnownLevels)
     const auto dc = measure (offset.slot);
     ASSERT_EQ (dc.error, "");
     EXPECT_NEAR (dc.dcDb, TrTest::dB (0.002 / amplitude), 0.01);
+    EXPECT_NEAR (dc.dcDb + dc.fundamentalDbfs, TrTest::dB (0.002), 0.01) << "the DC's own level";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 using TrVerdict::Grade;
 
@@ -59,6 +60,8 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
 
     auto inverted = shaped (0.0f);
     inverted.polarityInverted = true;
+    auto flipping = honest();
+    flipping.polarityInverted = true;
 
     auto heavy = transparent();
     heavy.cpuNsPerSample = 1e9 / 48000.0 * 1.89; // 189 % of real time at 48 kHz
@@ -86,8 +89,9 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
         { "clipping only", &clipping, &flat, &fine, Grade::warn, "Colors the sound on purpose; honest plugin" },
         { "checks text wins over artefacts", &aliasing, &flat, &dc, Grade::bad, "One problem: adds DC offset" },
         { "artefacts", &aliasing, &flat, &fine, Grade::bad, "Adds audible artefacts - use with care" },
-        { "a flipped curve speaks for itself", &clean, &inverted, &fine, Grade::bad,
-          "Flips the waveform upside-down - cancels the dry signal in parallel chains" },
+        { "a flip the sweep and the probe both saw", &clean, &inverted, &flipping, Grade::bad, "One problem: flips polarity" },
+        { "a flip only the sweep saw is no finding", &clean, &inverted, &fine, Grade::good, "Clean, honest and light - safe on anything" },
+        { "nor one only the probe saw", &clean, &flat, &flipping, Grade::good, "Clean, honest and light - safe on anything" },
         { "more than a core", &heavy, &flat, &fine, Grade::bad, "Cannot run in real time - it needs 189 % of one core" },
         { "99 % of a core still runs", &justRealTime, &flat, &fine, Grade::good, "Clean, honest and light - safe on anything" },
         { "failed checks", &clean, &flat, &failedChecks, Grade::warn, "Measurement failed" },
@@ -111,8 +115,46 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
         EXPECT_TRUE (part->detail.isEmpty());
     }
 
+    const auto flipped = TrVerdict::forCheckup (&clean, &inverted, &flipping);
+    EXPECT_EQ (flipped.curve.text, "Flips the waveform upside-down - cancels the dry signal in parallel chains");
+    EXPECT_EQ (flipped.checks.text, "One problem: flips polarity");
+    EXPECT_EQ (TrVerdict::forCheckup (&clean, &inverted, nullptr).curve.grade, Grade::bad) << "with nothing to disagree, the sweep's answer stands";
+
     const auto parts = TrVerdict::forCheckup (&clean, &coloured, &dc);
     EXPECT_EQ (parts.harmonics.text, "Transparent: adds practically no distortion");
     EXPECT_EQ (parts.curve.text, "Shapes the tone: 3.0 dB of EQ-style coloring");
     EXPECT_EQ (parts.checks.text, "One problem: adds DC offset");
+}
+
+TEST (Checkup, TheSweepAndTheProbeAccuseOfAWrongDelayOnlyTogether)
+{
+    // The plugin reports 0; each measurement either finds it 64 samples late or on time.
+    const auto curve = [] (double measured) {
+        auto r = shaped (0.0f);
+        r.measuredLatency = r.arrivalEarliest = r.arrivalLatest = measured;
+        return r;
+    };
+    const auto checks = [] (double measured) {
+        auto r = honest();
+        r.measuredLatency = r.arrivalEarliest = r.arrivalLatest = measured;
+        return r;
+    };
+    const auto clean = transparent();
+    const auto lateCurve = curve (64.0), onTimeCurve = curve (0.0);
+    const auto lateChecks = checks (64.0), onTimeChecks = checks (0.0);
+    const auto wrongDelay = juce::String ("Reports its delay wrong - tracks can slip out of time");
+
+    const auto both = TrVerdict::forCheckup (&clean, &lateCurve, &lateChecks);
+    EXPECT_EQ (both.curve.text, wrongDelay);
+    EXPECT_EQ (both.checks.text, "One problem: lies about its delay");
+
+    for (const auto& [label, c, k] : { std::tuple { "only the sweep", &lateCurve, &onTimeChecks }, std::tuple { "only the probe", &onTimeCurve, &lateChecks } })
+    {
+        const auto disputed = TrVerdict::forCheckup (&clean, c, k);
+        EXPECT_NE (disputed.curve.text, wrongDelay) << label;
+        EXPECT_EQ (disputed.checks.text, "No problems found, but its delay could not be verified") << label;
+        EXPECT_EQ (disputed.checks.detail, "the sweep and the noise probe find different delays") << label;
+    }
+
+    EXPECT_EQ (TrVerdict::forCheckup (&clean, &lateCurve, nullptr).curve.text, wrongDelay) << "with nothing to disagree, the sweep's answer stands";
 }

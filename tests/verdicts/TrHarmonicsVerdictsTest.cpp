@@ -99,6 +99,10 @@ TEST (HarmonicsVerdict, EachRowAndBoundaryGivesItsSentence)
           { Grade::warn, transparent,
             "THD < 0.001 %, junk at the noise floor; output peaks 0.35 dBTP - will clip converters; adds DC offset (-59.0 dB)" } },
         { "DC at -60 is not flagged", [] (auto& r) { r.dcDb = -60.0; }, { Grade::good, transparent, "THD < 0.001 %, junk at the noise floor" } },
+        { "DC high re a tone turned down to -70 dBFS, itself at -65 dBFS, is not flagged",
+          [] (auto& r) { r.dcDb = 5.0; r.fundamentalDbfs = -70.0; }, { Grade::good, transparent, "THD < 0.001 %, junk at the noise floor" } },
+        { "DC at -50 re a -6 dBFS tone is", [] (auto& r) { r.dcDb = -50.0; r.fundamentalDbfs = -6.0; },
+          { Grade::warn, transparent, "THD < 0.001 %, junk at the noise floor; adds DC offset (-50.0 dB)" } },
         { "DC on an empty detail", [] (auto& r) { r.thdDb = NAN; r.dcDb = -20.0; },
           { Grade::warn, "Tone too high for harmonics - judge this one by aliasing only", "adds DC offset (-20.0 dB)" } },
     };
