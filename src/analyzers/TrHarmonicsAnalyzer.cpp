@@ -285,6 +285,11 @@ TrHarmonicsResult TrHarmonicsAnalyzer::run (TrPluginSlot& slot, const Params& pa
         return r;
 
     const auto* window = stream.data() + stream.size() - 2 * static_cast<size_t> (n);
+    const auto windowStart = consumed - 2LL * n; // each render ends where its capture ends
+    r.unchanged = true;
+    for (long long i = 0; i < 2LL * n && r.unchanged; ++i)
+        r.unchanged = window[i] == static_cast<double> (static_cast<float> (amplitude * std::sin (step * static_cast<double> (windowStart + i))));
+
     const auto first = TrToneSpectrum::magnitudes (window, n);
     if (! analyseFirstBlock (first, TrToneSpectrum::flatTopMagnitudes (window, n), r.bin, amplitude, n, r))
         return r;

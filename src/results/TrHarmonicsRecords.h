@@ -67,6 +67,7 @@ struct TrHarmonicsResult : TrSlotRecord
     double sidebandDb = TrSentinel::notMeasuredDb;     // from 2 bins to 32 Hz either side of the tone, re fundamental
     double sidebandChangeDb = TrSentinel::notMeasuredDb; // what of them differs between two windows, re fundamental
     bool timeVariant = false;                          // the repeat test failed, or changing sidebands above -60 dB
+    bool unchanged = false;                            // the output was the tone itself, to the last bit, in both windows
     juce::String channelName = "left";
 };
 

@@ -82,6 +82,8 @@ Checkup forCheckup (const TrHarmonicsResult* harmonics, const TrCurveResult* mea
         c.overall.text = "Measurement failed"; // a failure must not read as a finding about the plugin
     else if (! realTime)
         c.overall.text = "Cannot run in real time - it needs " + TrNumberFormat::fixed (cost, 0) + " % of one core";
+    else if (worst == Grade::good && harmonics != nullptr && harmonics->unchanged)
+        c.overall.text = "Passes the audio through untouched - at these settings it does nothing";
     else if (worst == Grade::good)
         c.overall.text = "Clean, honest and light - safe on anything";
     else if (c.checks.grade == Grade::warn || c.checks.grade == Grade::bad)

@@ -16,6 +16,9 @@ Verdict baseHarmonicsVerdict (const TrHarmonicsResult& r)
     using detail_::db;
     using detail_::percent;
 
+    if (r.unchanged)
+        return { Grade::good, "Passes the tone through untouched, bit for bit", {} };
+
     if (r.timeVariant)
         return { Grade::warn, "Something inside moves by itself - readings are approximate",
                  "modulation detected (repeat delta " + TrNumberFormat::fixed (r.repeatDeltaDb, 2) + " dB"

@@ -67,6 +67,7 @@ TEST (HarmonicsAnalyzer, AWireMeasuresAtTheNumericalFloorInEveryMode)
         EXPECT_LT (r.dcDb, -140.0);
         EXPECT_NEAR (r.truePeakDb, -6.0, 0.05);
         EXPECT_FALSE (r.timeVariant);
+        EXPECT_TRUE (r.unchanged) << "the tone comes back to the last bit";
         EXPECT_LT (r.repeatDeltaDb, 0.01);
         EXPECT_EQ (r.latencySamples, 0);
         EXPECT_GT (r.cpuNsPerSample, 0.0);
@@ -113,6 +114,7 @@ TEST (HarmonicsAnalyzer, ReportedLatencyChangesNoFigure)
     ASSERT_EQ (a.error + b.error, "");
 
     EXPECT_EQ (b.latencySamples, 64000);
+    EXPECT_FALSE (a.unchanged);
     EXPECT_NEAR (b.thdDb, a.thdDb, 0.001);
     EXPECT_NEAR (b.thdnDb, a.thdnDb, 0.001);
     EXPECT_NEAR (b.truePeakDb, a.truePeakDb, 0.001);

@@ -70,16 +70,17 @@ TEST (HarmonicsBench, TheSingleToneReportOfTheSoftClipperReadsLineForLine)
         << lines[13];
 }
 
-TEST (HarmonicsBench, AWireReportsTransparentAndAHighToneHasNoThd)
+TEST (HarmonicsBench, AWireReportsPassingTheToneThroughAndAHighToneHasNoThd)
 {
     const auto wire = TrTest::runTestrig ({ "--bench", bundle ("TestrigFixture") });
     ASSERT_EQ (wire.exitStatus, 0) << wire.output;
     const auto lines = TrTest::reportLines (wire.output);
     ASSERT_EQ (lines.size(), 14);
     EXPECT_EQ (lines[9], "true peak:   -6.00 dBTP");
-    EXPECT_EQ (lines[13], "verdict:     Transparent: adds practically no distortion - THD < 0.001 %, junk at the noise floor");
+    EXPECT_EQ (lines[13], "verdict:     Passes the tone through untouched, bit for bit");
 
-    const auto high = TrTest::runTestrig ({ "--bench", bundle ("TestrigFixture"), "--freq", "15000", "--level", "-1" });
+    // The wire would pass it bit for bit; a gain keeps it from passing through untouched.
+    const auto high = TrTest::runTestrig ({ "--bench", bundle ("TestrigGain1dB"), "--freq", "15000", "--level", "-2" });
     ASSERT_EQ (high.exitStatus, 0) << high.output;
     const auto highLines = TrTest::reportLines (high.output);
     EXPECT_EQ (highLines[3], "THD:         n/a (no harmonic below Nyquist)");

@@ -83,8 +83,8 @@ TEST (CheckupBench, FourVerdictLinesAndFailuresOnlyInTheVerdicts)
     ASSERT_EQ (lines.size(), 6) << wire.output;
     EXPECT_EQ (lines[0], "plugin:   TESTRIG Fixture (VST3)");
     EXPECT_EQ (lines[1], "rate:     48000 Hz");
-    EXPECT_EQ (lines[2], "overall:  Clean, honest and light - safe on anything");
-    EXPECT_TRUE (lines[3].startsWith ("  sound:  Transparent: adds practically no distortion")) << lines[3];
+    EXPECT_EQ (lines[2], "overall:  Passes the audio through untouched - at these settings it does nothing");
+    EXPECT_EQ (lines[3], "  sound:  Passes the tone through untouched, bit for bit");
     EXPECT_TRUE (lines[4].startsWith ("  tone:   Does not change the tone - flat response")) << lines[4];
     EXPECT_EQ (lines[5], "  honest: Honest plugin: latency, bypass, polarity, DC and noise all check out");
 

@@ -73,6 +73,8 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
     const auto coloured = shaped (3.0f);
     const auto clean = transparent();
     const auto fine = honest();
+    auto untouched = transparent();
+    untouched.unchanged = true;
 
     const struct
     {
@@ -85,6 +87,8 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
     } cases[] {
         { "nothing measured", nullptr, nullptr, nullptr, Grade::good, "Clean, honest and light - safe on anything" },
         { "all good", &clean, &flat, &fine, Grade::good, "Clean, honest and light - safe on anything" },
+        { "bit for bit", &untouched, &flat, &fine, Grade::good, "Passes the audio through untouched - at these settings it does nothing" },
+        { "bit for bit, but a problem", &untouched, &flat, &dc, Grade::warn, "One problem: adds DC offset" },
         { "shaping curve", &clean, &coloured, &fine, Grade::ok, "Colors the sound on purpose; honest plugin" },
         { "clipping only", &clipping, &flat, &fine, Grade::warn, "Colors the sound on purpose; honest plugin" },
         { "checks text wins over artefacts", &aliasing, &flat, &dc, Grade::bad, "One problem: adds DC offset" },

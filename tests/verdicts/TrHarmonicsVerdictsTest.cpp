@@ -47,6 +47,9 @@ TEST (HarmonicsVerdict, EachRowAndBoundaryGivesItsSentence)
         TrTest::ExpectedVerdict expected;
     } cases[] {
         { "failed", [] (auto& r) { r.error = "aborted"; r.truePeakDb = 3.0; r.dcDb = -10.0; }, { Grade::warn, "Measurement failed", "aborted" } },
+        { "bit for bit", [] (auto& r) { r.unchanged = true; }, { Grade::good, "Passes the tone through untouched, bit for bit", "" } },
+        { "bit for bit above full scale", [] (auto& r) { r.unchanged = true; r.truePeakDb = 0.5; },
+          { Grade::warn, "Passes the tone through untouched, bit for bit", "output peaks 0.50 dBTP - will clip converters" } },
         { "time-variant", [] (auto& r) { r.timeVariant = true; r.repeatDeltaDb = 0.42; },
           { Grade::warn, "Something inside moves by itself - readings are approximate", "modulation detected (repeat delta 0.42 dB)" } },
         { "time-variant and clipping", [] (auto& r) { r.timeVariant = true; r.repeatDeltaDb = 0.42; r.truePeakDb = 1.2; },
