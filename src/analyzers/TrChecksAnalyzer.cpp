@@ -126,17 +126,25 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     // Self-noise on pure silence, before any probe: what comes out later may still be a probe's
     // tail (an echo with much feedback rings on for many seconds).
     const auto noiseSamples = std::max (static_cast<long long> (noiseLength), static_cast<long long> (rate));
-    double sum = 0.0, sumOfSquares = 0.0;
+    double sum = 0.0, sumOfSquares = 0.0, idlePeak = 0.0;
     std::vector<double> last (noiseLength, 0.0);
     if (! stage (noiseSamples, silence,
                  [&] (long long n, double v) {
                      sum += v;
                      sumOfSquares += v * v;
+                     idlePeak = std::max (idlePeak, std::abs (v));
                      if (n >= noiseSamples - noiseLength)
                          last[static_cast<size_t> (n - (noiseSamples - noiseLength))] = v;
                  },
                  0.0f, 0.05f))
         return r;
+
+    // Garbage from a fresh instance (state it never initialised) is no noise figure.
+    if (idlePeak > implausiblePeak)
+    {
+        r.error = TrErrorText::implausible;
+        return r;
+    }
 
     // Self-noise is what moves: a constant offset is DC, told apart from it.
     const auto mean = sum / static_cast<double> (noiseSamples);
@@ -265,7 +273,8 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
         rms = std::sqrt (sumOfSquares / static_cast<double> (samples));
         return ok;
     };
-    const auto audible = [&] (double rms) { return dbOrFloor (rms) > ringingLevelDbfs && dbOrFloor (rms) > r.selfNoiseDbfs + ringingAboveNoiseDb; };
+    const auto freshNoiseDbfs = r.selfNoiseDbfs;
+    const auto audible = [&] (double rms) { return dbOrFloor (rms) > ringingLevelDbfs && dbOrFloor (rms) > freshNoiseDbfs + ringingAboveNoiseDb; };
 
     double early = 0.0, late = 0.0;
     if (! rmsOf (second, 0.66f, 0.68f, early))
@@ -278,6 +287,12 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
         r.afterInputDbfs = dbOrFloor (late);
         r.ringsOn = audible (late) && dbOrFloor (late) > dbOrFloor (early) - stillFallingDbPerSecond * (ringingGapSeconds + 1.0);
     }
+
+    // Noise and DC on pure silence are what the plugin makes both from a reset and once the tails
+    // had their time: output only right after the reset is state it started with (memory it never
+    // cleared), output only later is a tail.
+    r.selfNoiseDbfs = std::min (r.selfNoiseDbfs, r.afterInputDbfs);
+    r.dcIdleDbfs = std::min (r.dcIdleDbfs, r.afterInputDbfs);
 
     // Bypass: the probe again with the plugin's own bypass switched on, then switched back.
     if (auto* bypass = plugin.getBypassParameter())

@@ -1,6 +1,7 @@
 #include "TrFakePlugin.h"
 #include "TrFixtureSlot.h"
 #include "analyzers/TrChecksAnalyzer.h"
+#include "analyzers/TrHarmonicsAnalyzer.h"
 #include "results/TrErrorTexts.h"
 #include "verdicts/TrVerdict.h"
 
@@ -137,13 +138,29 @@ TEST (Checks, ATailIsNoSelfNoiseAndWhatNeverDiesIsNamedForIt)
         EXPECT_EQ (r.ringsOn, c.ringsOn) << c.label;
 
         const auto verdict = TrVerdict::forChecks (r);
-        EXPECT_FALSE (verdict.text.contains ("noise")) << c.label << ": " << verdict.text;
+        EXPECT_FALSE (verdict.text.contains ("makes noise")) << c.label << ": " << verdict.text;
         if (c.problem != nullptr)
             EXPECT_TRUE (verdict.text.contains (c.problem)) << c.label << ": " << verdict.text;
         else
             EXPECT_TRUE (verdict.text.startsWith ("No problems found")) << c.label << ": " << verdict.text;
         EXPECT_FALSE (r.timeVariant) << c.label << ": the second probe starts from the state the first did";
     }
+}
+
+TEST (Checks, OutputOnlyRightAfterAResetIsNoSelfNoise)
+{
+    // A reset that clears nothing (or memory a plugin never initialised) leaves the echo of an
+    // earlier measurement's tone in the first silence; once the probes' tails have had their
+    // time the plugin is silent, so it makes no noise of its own.
+    Bench bench;
+    ASSERT_EQ (TrTest::loadFixture (bench.slot, { "Mode=Echo", "Feedback=0.5", "Ignores reset=1" }), "");
+    ASSERT_EQ (TrHarmonicsAnalyzer::run (bench.slot, {}, nullptr, {}).error, "");
+
+    const auto r = TrChecksAnalyzer::run (bench.slot, {}, nullptr, {});
+    ASSERT_EQ (r.error, "");
+    EXPECT_LT (r.selfNoiseDbfs, -140.0);
+    EXPECT_LT (r.dcIdleDbfs, -140.0);
+    EXPECT_FALSE (TrVerdict::forChecks (r).text.contains ("makes noise")) << TrVerdict::forChecks (r).text;
 }
 
 TEST (Checks, APluginWithoutABypassParameterSaysSo)
