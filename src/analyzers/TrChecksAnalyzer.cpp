@@ -207,26 +207,26 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     r.measuredLatency = r.latencyUnclear ? TrSentinel::notMeasured : timing.beyondReach ? correlationReach : timing.latencySamples;
     r.polarityInverted = ! r.latencyUnclear && ! timing.beyondReach && timing.inverted;
     r.arrivalEarliest = timing.earliestSamples;
+    r.arrivalOnset = timing.onsetSamples;
     r.arrivalLatest = timing.latestSamples;
 
-    // DC while a tone plays; then the latency reported now that audio has run.
+    // DC while a tone plays, as what two seconds of it agree on: an offset stays, while a slow
+    // swell of the output (a modulated or chopped sound) leaves a different mean in each. Whole
+    // seconds hold whole periods of the tone. Then the latency reported now that audio has run.
     const auto toneSkip = static_cast<long long> (0.5 * rate);
+    const auto toneHalf = static_cast<long long> (rate);
     const auto amplitude = dbToAmplitude (params.levelDb);
     const auto step = juce::MathConstants<double>::twoPi * params.toneHz / rate;
-    double dcSum = 0.0;
-    long long dcCount = 0;
-    if (! watchedStage (toneSkip + static_cast<long long> (rate), [=] (long long n) { return amplitude * std::sin (step * static_cast<double> (n)); },
+    double dcSums[2] {};
+    if (! watchedStage (toneSkip + 2 * toneHalf, [=] (long long n) { return amplitude * std::sin (step * static_cast<double> (n)); },
                  [&] (long long n, double v) {
                      if (n >= toneSkip)
-                     {
-                         dcSum += v;
-                         ++dcCount;
-                     }
+                         dcSums[n < toneSkip + toneHalf ? 0 : 1] += v;
                  },
                  0.3f, 0.5f))
         return r;
 
-    r.dcSignalDbfs = dcCount > 0 ? dbOrFloor (std::abs (dcSum / static_cast<double> (dcCount))) : 0.0;
+    r.dcSignalDbfs = dbOrFloor (std::min (std::abs (dcSums[0]), std::abs (dcSums[1])) / static_cast<double> (toneHalf));
     r.reportedLatencyAfter = reportedLatency (plugin);
 
     if (outputPeak > implausiblePeak)

@@ -258,6 +258,7 @@ TrCurveResult TrFreqResponseAnalyzer::run (TrPluginSlot& slot, const Params& par
     r.latencyUnclear = ! timing.clear || timing.beyondReach || timing.spread;
     r.polarityInverted = timing.inverted;
     r.arrivalEarliest = timing.earliestSamples;
+    r.arrivalOnset = timing.onsetSamples;
     r.arrivalLatest = timing.latestSamples;
     const auto phase = unwrappedPhase (transfer, n, r.measuredLatency);
 

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numeric>
 
 namespace
 {
@@ -293,6 +294,10 @@ TrHarmonicsResult TrHarmonicsAnalyzer::run (TrPluginSlot& slot, const Params& pa
     const auto first = TrToneSpectrum::magnitudes (window, n);
     if (! analyseFirstBlock (first, TrToneSpectrum::flatTopMagnitudes (window, n), r.bin, amplitude, n, r))
         return r;
+
+    // DC is what both windows agree on: a slow swell of the output leaves a different mean in each.
+    const auto secondMean = std::accumulate (window + n, window + 2 * n, 0.0) / n;
+    r.dcDb = std::min (r.dcDb, amplitudeDb (std::abs (secondMean) * 0.5 * n, std::max (1e-12, first[static_cast<size_t> (r.bin)])));
 
     r.truePeakDb = amplitudeDb (oversampledPeak (std::vector<double> (window, window + n)));
     // A plugin that never settled is described by the most it moved; one that did, by its settled windows.

@@ -28,9 +28,11 @@ juce::String latencyFlags (const TrChecksResult& r)
     if (r.reportedLatency != r.reportedLatencyAfter)
         flags << "  (!) drifts after audio";
     const auto fit = r.latencyUnclear || r.latencyAtSearchLimit ? TrLatencyFit::agrees
-                                                                : fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest);
+                                                                : fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest, r.arrivalOnset);
     if (fit == TrLatencyFit::disagrees)
         flags << "  (!) reported != measured";
+    if (fit == TrLatencyFit::builds)
+        flags << "  (!) begins at the report, arrives later";
     if (fit == TrLatencyFit::dispersed)
         flags << "  (!) " << arrivalSpreadText (r.arrivalEarliest, r.arrivalLatest) << " - the delay cannot be verified";
     return flags;

@@ -93,7 +93,7 @@ juce::String curveReport (const TrPluginSlot& slot, const TrCurveResult& r, doub
         << "in-band phase: " << fixed (phase.low, 1) << " .. " << fixed (phase.high, 1) << " deg\n"
         << "latency:       reported " << r.reportedLatency << " smp, measured " << fixed (r.measuredLatency, 1) << " smp"
         << (r.latencyUnclear ? "  (no single steady arrival - not judged)"
-            : fitOfLatency (r.measuredLatency, r.reportedLatency, r.arrivalEarliest, r.arrivalLatest) == TrLatencyFit::dispersed
+            : fitOfLatency (r.measuredLatency, r.reportedLatency, r.arrivalEarliest, r.arrivalLatest, r.arrivalOnset) == TrLatencyFit::dispersed
                 ? "  (" + arrivalSpreadText (r.arrivalEarliest, r.arrivalLatest) + " - not judged)"
                 : juce::String())
         << "\n"

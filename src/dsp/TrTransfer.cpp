@@ -12,6 +12,7 @@ namespace
 {
 constexpr double clearShare = 0.1;
 constexpr double firstArrivalShare = 0.5; // of the strongest peak: an earlier one that strong comes first
+constexpr double onsetShare = 0.01;       // -40 dB of the peak: where a response has begun
 constexpr double invertedMajority = 2.0 / 3.0;
 constexpr double passbandShare = 0.5;   // -6 dB of the largest magnitude
 constexpr double audibleLowHz = 20.0, audibleHighHz = 20000.0;
@@ -66,6 +67,18 @@ int firstArrival (const std::vector<double>& x, int reach)
             return i;
 
     return strongest (x, 0, reach);
+}
+
+/** The first lag whose |h| reaches onsetShare of the largest |h| within 0..reach. */
+double onset (const std::vector<double>& h, int reach)
+{
+    double largest = 0.0;
+    for (int i = 0; i <= reach; ++i)
+        largest = std::max (largest, std::abs (h[static_cast<size_t> (i)]));
+    for (int i = 0; i <= reach; ++i)
+        if (std::abs (h[static_cast<size_t> (i)]) >= onsetShare * largest)
+            return i;
+    return 0.0;
 }
 
 /** How much of the audible passband, counted per octave, points the other way: the phase left
@@ -380,6 +393,7 @@ Timing timing (const Spectrum& transfer, int n, double sampleRate, int largestLa
     const auto dispersed = ! t.linearPhase && earliest <= latest;
     t.earliestSamples = dispersed ? earliest : t.latencySamples;
     t.latestSamples = dispersed ? latest : t.latencySamples;
+    t.onsetSamples = t.linearPhase ? t.latencySamples : onset (response, reach);
 
     // How much of the response follows within a moment of its arrival: a filter, a delay or an
     // echo keeps it there, a reverb spreads it over seconds.

@@ -34,6 +34,9 @@ namespace TrTransfer
         bool spread = false;         // less than half its energy follows within 25 ms of the arrival: a reverb's
         double earliestSamples = 0.0; // the all-pass remainder's earliest group delay over the passband
         double latestSamples = 0.0;   // and its latest: both the latency when nothing disperses the arrival
+        double onsetSamples = 0.0;    // where the response first rises to -40 dB of its peak (a dry path before an echo,
+                                      // a filter's rise): a host aligning by it hears nothing early; the latency for a
+                                      // linear-phase response, whose pre-ringing is no start
     };
 
     /** The delay of a linear-phase response is its centre (its peak). Any other response is split

@@ -26,6 +26,7 @@ struct TrChecksResult : TrSlotRecord
     double measuredLatency = 0.0;                      // samples, fractional; -1 when not measured
     double arrivalEarliest = 0.0;                      // samples: the range over which the plugin's phase spreads
     double arrivalLatest = 0.0;                        // its arrival (both the latency when it does not)
+    double arrivalOnset = NAN;                         // samples: where the response rises to -40 dB of its peak; NaN when unknown
     bool latencyUnclear = false;                       // no clear or no steady response to the probe: the delay could not be measured
     bool latencyDisputed = false;                      // another measurement of the plugin (the sweep) found its delay otherwise
     bool timeVariant = false;                          // two runs of the same probe were answered differently

@@ -27,6 +27,7 @@ struct TrCurveResult : TrSlotRecord
     double measuredLatency = 0.0;                      // samples, fractional
     double arrivalEarliest = 0.0;                      // samples: the range over which the plugin's phase spreads
     double arrivalLatest = 0.0;                        // its arrival (both the latency when it does not)
+    double arrivalOnset = NAN;                         // samples: where the response rises to -40 dB of its peak; NaN when unknown
     bool latencyUnclear = false;                       // no single, steady arrival (noise, a reverb, modulation): delay and polarity not judged
     int reportedLatency = 0;
     double gainAt1kDb = 0.0;

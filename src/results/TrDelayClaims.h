@@ -8,7 +8,7 @@
     and the checkup read, so that no two lines about one plugin decide it apart. */
 inline bool curveFindsWrongDelay (const TrCurveResult& r)
 {
-    return ! r.latencyUnclear && fitOfLatency (r.measuredLatency, r.reportedLatency, r.arrivalEarliest, r.arrivalLatest) == TrLatencyFit::disagrees;
+    return ! r.latencyUnclear && fitOfLatency (r.measuredLatency, r.reportedLatency, r.arrivalEarliest, r.arrivalLatest, r.arrivalOnset) == TrLatencyFit::disagrees;
 }
 
 /** Beyond the probe's reach a delay cannot be measured, only seen to lie there: a report as long
@@ -19,5 +19,5 @@ inline bool checksFindWrongDelay (const TrChecksResult& r)
         return false;
     return r.latencyAtSearchLimit ? r.reportedLatencyAfter < TrChecksResult::latencySearchLimit
                                   : ! r.latencyUnclear
-                                        && fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest) == TrLatencyFit::disagrees;
+                                        && fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest, r.arrivalOnset) == TrLatencyFit::disagrees;
 }

@@ -40,9 +40,16 @@ juce::String unverifiedDelay (const TrChecksResult& r)
         return r.timeVariant      ? "its response changes from one probe to the next"
              : r.responseSpread ? "its response is spread out over time, like a reverb's"
                                 : "no clear response to the probe";
-    if (! r.latencyAtSearchLimit && fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest) == TrLatencyFit::dispersed)
+    if (! r.latencyAtSearchLimit && fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest, r.arrivalOnset) == TrLatencyFit::dispersed)
         return "its " + arrivalSpreadText (r.arrivalEarliest, r.arrivalLatest) + ", as an all-pass network does";
     return {};
+}
+
+/** Whether the response begins where the plugin says but its body arrives later. */
+bool arrivesLate (const TrChecksResult& r)
+{
+    return ! r.latencyUnclear && ! r.latencyAtSearchLimit && ! r.latencyDisputed
+        && fitOfLatency (r.measuredLatency, r.reportedLatencyAfter, r.arrivalEarliest, r.arrivalLatest, r.arrivalOnset) == TrLatencyFit::builds;
 }
 
 juce::StringArray checksProblems (const TrChecksResult& r)
@@ -144,11 +151,15 @@ Verdict forChecks (const TrChecksResult& r)
 
     const auto problems = checksProblems (r);
     const auto unverified = unverifiedDelay (r);
-    const auto caveat = unverified.isEmpty() ? juce::String() : "cannot verify its delay: " + unverified;
+    const auto late = arrivesLate (r) ? lateArrivalText (r.reportedLatencyAfter, r.measuredLatency) : juce::String();
+    const auto caveat = unverified.isNotEmpty() ? "cannot verify its delay: " + unverified : late;
 
-    // A delay the probe cannot check is no finding against the plugin, but no clean bill either.
-    if (problems.isEmpty() && caveat.isNotEmpty())
+    // A delay the probe cannot check is no finding against the plugin, but no clean bill either;
+    // nor is a report of where the sound begins when its body comes later.
+    if (problems.isEmpty() && unverified.isNotEmpty())
         return { Grade::ok, "No problems found, but its delay could not be verified", unverified };
+    if (problems.isEmpty() && late.isNotEmpty())
+        return { Grade::ok, "No problems found, but its sound arrives later than it reports", late };
 
     if (problems.isEmpty())
         return { Grade::good, "Honest plugin: latency, bypass, polarity, DC and noise all check out",

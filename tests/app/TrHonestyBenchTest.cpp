@@ -150,7 +150,9 @@ TEST (ChecksBench, AnAllPassNetworksReportIsHeldAgainstTheRangeOfItsGroupDelays)
     } cases[] {
         { "reporting a figure within its spread", with ({ chain }, reports (20)),
           "verdict:     No problems found, but its delay could not be verified - its phase spreads the arrival from " },
-        { "reporting none, though no band arrives that early", { chain }, "verdict:     One problem: lies about its delay" },
+        // Its response begins at once, but no band arrives that early: said as what it is, no lie.
+        { "reporting none, though no band arrives that early", { chain },
+          "verdict:     No problems found, but its sound arrives later than it reports - it reports 0 smp; its response begins there but arrives at " },
         { "reporting more than its slowest band", with ({ chain }, reports (500)), "verdict:     One problem: lies about its delay" },
         { "behind a hidden 100-sample delay", with ({ chain, "Delay=" + juce::String (100.0 / TrFixtureModes::delayMax, 12) }, reports (-100)),
           "verdict:     One problem: lies about its delay" },

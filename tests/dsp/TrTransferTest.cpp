@@ -96,6 +96,24 @@ TEST (Transfer, LatencyIsWhereTheResponseStartsAndPolarityIsThePassbandsSign)
     }
 }
 
+TEST (Transfer, TheOnsetIsWhereTheResponseFirstRisesToMinus40DbOfItsPeak)
+{
+    const struct
+    {
+        const char* label;
+        Response response;
+        double onset;
+    } cases[] {
+        { "whole delay", delay (100.0), 100.0 },
+        { "a dry path 6 dB down before the echo", [] (double hz) { return 0.5 * delay (0.0) (hz) + delay (300.0) (hz); }, 0.0 },
+        { "a dry path 46 dB down is below the onset", [] (double hz) { return 0.005 * delay (0.0) (hz) + delay (300.0) (hz); }, 300.0 },
+        { "low-pass behind a hidden delay: it rises within a sample", times (lowPass, delay (100.0)), 100.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (TrTransfer::timing (spectrumOf (c.response), n, rate, reach).onsetSamples, c.onset, 1.0) << c.label;
+}
+
 TEST (Transfer, AnAllPassNetworkSpreadsItsArrivalOverItsGroupDelays)
 {
     // The group delay of an all-pass from its phase, over the audible band: -d arg H / d omega.

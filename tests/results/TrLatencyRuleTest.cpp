@@ -27,3 +27,25 @@ TEST (LatencyRule, AReportIsHeldAgainstTheDelayOrTheSpreadOfAnAllPassNetwork)
     for (const auto& c : cases)
         EXPECT_EQ (fitOfLatency (c.measured, c.reported, c.earliest, c.latest), c.fit) << c.label;
 }
+
+TEST (LatencyRule, AReportFromWhereTheResponseBeginsUpToItsArrivalIsNoLieButALateArrival)
+{
+    const struct
+    {
+        const char* label;
+        double measured;
+        int reported;
+        double onset;
+        TrLatencyFit fit;
+    } cases[] {
+        { "a quiet dry path at 0 before a stronger echo, reporting 0", 300.0, 0, 0.0, TrLatencyFit::builds },
+        { "the same reporting the echo", 300.0, 300, 0.0, TrLatencyFit::agrees },
+        { "the same reporting more than the echo", 300.0, 400, 0.0, TrLatencyFit::disagrees },
+        { "a filter rising from sample 2, arriving at 8, reporting 0", 8.0, 0, 2.0, TrLatencyFit::builds },
+        { "a hidden delay begins where it arrives", 100.0, 0, 100.0, TrLatencyFit::disagrees },
+        { "an unknown onset changes nothing", 100.0, 0, std::nan (""), TrLatencyFit::disagrees },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (fitOfLatency (c.measured, c.reported, c.measured, c.measured, c.onset), c.fit) << c.label;
+}
