@@ -13,6 +13,7 @@
 #include "hosting/TrReportedLatency.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -57,6 +58,40 @@ std::vector<double> probeSignal()
 double dbOrFloor (double value)
 {
     return 20.0 * std::log10 (std::max (1e-12, value));
+}
+
+/** Output on pure silence: its DC, its noise around that DC, its RMS and its last noiseLength samples. */
+struct SilenceFigures
+{
+    double dcDbfs = 0.0, noiseDbfs = 0.0, rms = 0.0;
+    std::vector<double> last;
+};
+
+/** Renders silence and measures what comes out; nothing when cancelled. */
+std::optional<SilenceFigures> silenceFigures (const TrSinkRender& render, long long samples, TrProgress progress, const TrCancel& cancel,
+                                              bool& nonFinite)
+{
+    double sum = 0.0, sumOfSquares = 0.0;
+    SilenceFigures f;
+    f.last.assign (noiseLength, 0.0);
+    const auto kept = samples - noiseLength;
+    if (! render.render (
+            samples, [] (long long) { return 0.0; },
+            [&] (long long n, double v) {
+                sum += v;
+                sumOfSquares += v * v;
+                if (n >= kept)
+                    f.last[static_cast<size_t> (n - kept)] = v;
+            },
+            progress, cancel, nonFinite))
+        return std::nullopt;
+
+    // Noise is what moves: a constant offset is DC, told apart from it.
+    const auto mean = sum / static_cast<double> (samples);
+    f.dcDbfs = dbOrFloor (std::abs (mean));
+    f.noiseDbfs = dbOrFloor (std::sqrt (std::max (0.0, sumOfSquares / static_cast<double> (samples) - mean * mean)));
+    f.rms = std::sqrt (sumOfSquares / static_cast<double> (samples));
+    return f;
 }
 
 double bypassNull (const std::vector<double>& probe, const std::vector<double>& capture)
@@ -124,33 +159,17 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     }
 
     // Self-noise on pure silence, before any probe: what comes out later may still be a probe's
-    // tail (an echo with much feedback rings on for many seconds).
+    // tail (an echo with much feedback rings on for many seconds). What a plugin puts out before
+    // it has heard anything may also be state it never initialised, garbage however loud, which
+    // is no failure of the run: the same is measured again once the probes have played.
     const auto noiseSamples = std::max (static_cast<long long> (noiseLength), static_cast<long long> (rate));
-    double sum = 0.0, sumOfSquares = 0.0, idlePeak = 0.0;
-    std::vector<double> last (noiseLength, 0.0);
-    if (! stage (noiseSamples, silence,
-                 [&] (long long n, double v) {
-                     sum += v;
-                     sumOfSquares += v * v;
-                     idlePeak = std::max (idlePeak, std::abs (v));
-                     if (n >= noiseSamples - noiseLength)
-                         last[static_cast<size_t> (n - (noiseSamples - noiseLength))] = v;
-                 },
-                 0.0f, 0.05f))
-        return r;
-
-    // Garbage from a fresh instance (state it never initialised) is no noise figure.
-    if (idlePeak > implausiblePeak)
+    bool freshNonFinite = false;
+    const auto fresh = silenceFigures (render, noiseSamples, { progress, 0.0f, 0.05f }, cancel, freshNonFinite);
+    if (! fresh)
     {
-        r.error = TrErrorText::implausible;
+        r.error = TrErrorText::aborted;
         return r;
     }
-
-    // Self-noise is what moves: a constant offset is DC, told apart from it.
-    const auto mean = sum / static_cast<double> (noiseSamples);
-    r.dcIdleDbfs = dbOrFloor (std::abs (mean));
-    r.selfNoiseDbfs = dbOrFloor (std::sqrt (std::max (0.0, sumOfSquares / static_cast<double> (noiseSamples) - mean * mean)));
-    fillNoiseSpectrum (last, r);
     r.reportedLatency = latencyBeforeAudio (plugin, params.blockSize);
 
     if (! TrSettle::run (plugin, rate, params.blockSize, params.channel, probePeak, cancel))
@@ -273,12 +292,17 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
         rms = std::sqrt (sumOfSquares / static_cast<double> (samples));
         return ok;
     };
-    const auto freshNoiseDbfs = r.selfNoiseDbfs;
-    const auto audible = [&] (double rms) { return dbOrFloor (rms) > ringingLevelDbfs && dbOrFloor (rms) > freshNoiseDbfs + ringingAboveNoiseDb; };
-
-    double early = 0.0, late = 0.0;
-    if (! rmsOf (second, 0.66f, 0.68f, early))
+    const auto after = silenceFigures (render, noiseSamples, { progress, 0.66f, 0.68f }, cancel, nonFinite);
+    if (! after)
+    {
+        r.error = TrErrorText::aborted;
         return r;
+    }
+
+    const auto freshNoiseDbfs = freshNonFinite ? 1000.0 : fresh->noiseDbfs;
+    const auto audible = [&] (double rms) { return dbOrFloor (rms) > ringingLevelDbfs && dbOrFloor (rms) > freshNoiseDbfs + ringingAboveNoiseDb; };
+    const auto early = after->rms;
+    double late = 0.0;
     r.afterInputDbfs = dbOrFloor (early);
     if (audible (early))
     {
@@ -290,9 +314,11 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
 
     // Noise and DC on pure silence are what the plugin makes both from a reset and once the tails
     // had their time: output only right after the reset is state it started with (memory it never
-    // cleared), output only later is a tail.
-    r.selfNoiseDbfs = std::min (r.selfNoiseDbfs, r.afterInputDbfs);
-    r.dcIdleDbfs = std::min (r.dcIdleDbfs, r.afterInputDbfs);
+    // cleared), output only later is a tail. The spectrum is the quieter stretch's.
+    const auto& quieter = ! freshNonFinite && fresh->noiseDbfs <= after->noiseDbfs ? *fresh : *after;
+    r.selfNoiseDbfs = std::min (quieter.noiseDbfs, r.afterInputDbfs);
+    r.dcIdleDbfs = std::min (quieter.dcDbfs, r.afterInputDbfs);
+    fillNoiseSpectrum (quieter.last, r);
 
     // Bypass: the probe again with the plugin's own bypass switched on, then switched back.
     if (auto* bypass = plugin.getBypassParameter())

@@ -44,6 +44,8 @@ bool load (TrPluginSlot& slot, const juce::String& path, double prepareRate, con
 {
     // "error A: " names slot A of two; the document keeps the plugins apart by their keys.
     const auto which = errorPrefix.fromFirstOccurrenceOf ("error", false, false).upToFirstOccurrenceOf (":", false, false).trim();
+    // Made at the measurement's rate: some plugins read the rate once, when they are created.
+    slot.prepare (prepareRate, blockSize);
     juce::String error;
     if (! slot.loadFromArgument (path, error))
     {
@@ -54,7 +56,6 @@ bool load (TrPluginSlot& slot, const juce::String& path, double prepareRate, con
 
     TrBenchJson::set (which.isEmpty() ? "plugin" : "plugin_" + which.toLowerCase(), TrBenchJson::plugin (slot));
 
-    slot.prepare (prepareRate, blockSize);
     if (assignments.isEmpty())
         return true;
 
