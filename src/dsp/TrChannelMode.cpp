@@ -27,16 +27,24 @@ std::vector<int> sidechainsInMainBus (const juce::AudioPluginInstance& plugin)
                                                                        : std::vector<int>();
 }
 
-TrMainChannels measuredChannels (const juce::AudioPluginInstance& plugin, size_t sidechains)
+TrLv2Bundles::MainOutput mainOutputOf (const juce::AudioPluginInstance& plugin)
+{
+    const auto d = plugin.getPluginDescription();
+    return d.pluginFormatName == juce::LV2PluginFormat::getFormatName() ? TrLv2Bundles::mainOutputOf (d.fileOrIdentifier)
+                                                                       : TrLv2Bundles::MainOutput();
+}
+
+TrMainChannels measuredChannels (const juce::AudioPluginInstance& plugin, size_t sidechains, TrLv2Bundles::MainOutput output)
 {
     const auto inputs = plugin.getMainBusNumInputChannels() - static_cast<int> (sidechains);
-    return { juce::jlimit (1, 2, inputs), juce::jlimit (1, 2, plugin.getMainBusNumOutputChannels()) };
+    const auto outputs = output.channels > 0 ? output.channels : plugin.getMainBusNumOutputChannels();
+    return { juce::jlimit (1, 2, inputs), juce::jlimit (1, 2, outputs) };
 }
 }
 
 TrMainChannels mainChannelsOf (const juce::AudioPluginInstance& plugin)
 {
-    return measuredChannels (plugin, sidechainsInMainBus (plugin).size());
+    return measuredChannels (plugin, sidechainsInMainBus (plugin).size(), mainOutputOf (plugin));
 }
 
 juce::String layoutName (TrMainChannels channels)
@@ -59,7 +67,10 @@ TrChannelRoute::TrChannelRoute (const juce::AudioPluginInstance& plugin, TrChann
       mainBusInputs (std::max (1, plugin.getMainBusNumInputChannels())),
       totalInputs (plugin.getTotalNumInputChannels())
 {
-    channels = measuredChannels (plugin, sidechains.size());
+    const auto mainOutput = mainOutputOf (plugin);
+    channels = measuredChannels (plugin, sidechains.size(), mainOutput);
+    outputs[0] = mainOutput.firstChannel;
+    outputs[1] = mainOutput.firstChannel + (channels.outputs > 1 ? 1 : 0);
 
     // The main inputs are the main bus's channels that are no sidechain, in order.
     int found = 0;

@@ -71,14 +71,17 @@ public:
     /** Whether some of the main bus's inputs are sidechain ports, fed by writeSidechain. */
     bool hasSidechainInMainBus() const noexcept { return ! sidechains.empty(); }
 
+    /** The buffer channel of the first or second main output (the first again on a mono output). */
+    int outputChannel (int which) const noexcept { return outputs[which > 0 ? 1 : 0]; }
+
     /** Reads the measured output sample of a render buffer. */
     double read (const juce::AudioBuffer<float>& buffer, int index) const noexcept
     {
-        const double first = buffer.getSample (0, index);
+        const double first = buffer.getSample (outputs[0], index);
         if (channels.outputs < 2)
             return first;
 
-        const double second = buffer.getSample (1, index);
+        const double second = buffer.getSample (outputs[1], index);
         switch (mode)
         {
             case TrChannelMode::right: return second;
@@ -94,6 +97,7 @@ private:
     TrMainChannels channels;
     TrChannelMode mode;
     int inputs[2] { 0, 1 };
+    int outputs[2] { 0, 1 };
     std::vector<int> sidechains;
     int mainBusInputs;
     int totalInputs;

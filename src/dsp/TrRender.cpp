@@ -229,7 +229,7 @@ bool timedRender (juce::AudioPluginInstance& plugin, double sampleRate, int bloc
         const auto after = threadCpuSecondsNow();
         midi.clear();
 
-        const auto* out = buffer.getReadPointer (0);
+        const auto* out = buffer.getReadPointer (route.outputChannel (0));
         const auto measured = processed >= warmupSamples;
         if (measured)
             durations.push_back (after - before);

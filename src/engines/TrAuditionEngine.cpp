@@ -147,7 +147,6 @@ void TrAuditionEngine::prepareSlot (int index, double rate, int block)
     play.generation = slot.generation;
     play.route = std::make_unique<TrChannelRoute> (plugin, TrChannelMode::stereo);
     play.buffer = makeRenderBuffer (plugin, block);
-    play.outputs = mainChannelsOf (plugin).outputs;
     play.prepared = true;
 }
 
@@ -315,8 +314,8 @@ std::pair<float, float> TrAuditionEngine::slotSample (SlotPlay& play, bool rende
     std::pair<float, float> s { 0.0f, 0.0f };
     if (rendered)
     {
-        s.first = play.buffer.getSample (0, i) * play.gain;
-        s.second = play.buffer.getSample (play.outputs > 1 ? 1 : 0, i) * play.gain;
+        s.first = play.buffer.getSample (play.route->outputChannel (0), i) * play.gain;
+        s.second = play.buffer.getSample (play.route->outputChannel (1), i) * play.gain;
     }
     if (play.delay < 1)
         return s;

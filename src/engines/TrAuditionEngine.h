@@ -95,7 +95,6 @@ private:
         juce::uint64 generation = 0;
         juce::AudioBuffer<float> buffer;
         std::unique_ptr<TrChannelRoute> route;
-        int outputs = 2;
         float gain = 1.0f;
         int delay = 0;
         int writeIndex = 0;

@@ -224,6 +224,70 @@ std::vector<int> sidechainsInMainInput (const juce::String& uri)
     return channels;
 }
 
+MainOutput mainOutputOf (const juce::String& uri)
+{
+    static std::mutex lock;
+    static std::map<juce::String, MainOutput> known;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (const auto found = known.find (uri); found != known.end())
+        return found->second;
+
+    MainOutput main;
+    TrLv2Lookup lookup (uri, {});
+    if (const auto* plugin = lookup.plugin)
+    {
+        const auto* audio = lookup.node (LV2_CORE__AudioPort);
+        const auto* output = lookup.node (LV2_CORE__OutputPort);
+        const auto* group = lookup.node (LV2_PORT_GROUPS__group);
+
+        // Each output group with its ports' indices; an ungrouped port is a bus of its own.
+        std::map<juce::String, std::vector<uint32_t>> groups;
+        std::vector<uint32_t> ungrouped;
+        juce::String firstGroup;
+        for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
+        {
+            const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+            if (! lilv_port_is_a (plugin, port, audio) || ! lilv_port_is_a (plugin, port, output))
+                continue;
+
+            auto* portGroup = lilv_port_get (plugin, port, group);
+            if (portGroup == nullptr)
+            {
+                ungrouped.push_back (i);
+                continue;
+            }
+            const auto name = juce::String::fromUTF8 (lilv_node_as_string (portGroup));
+            lilv_node_free (portGroup);
+            if (firstGroup.isEmpty())
+                firstGroup = name;
+            groups[name].push_back (i);
+        }
+
+        auto* declared = lilv_plugin_get_value (plugin, lookup.node (LV2_PORT_GROUPS__mainOutput));
+        const auto hasDeclaredMain = declared != nullptr && lilv_nodes_size (declared) > 0;
+        lilv_nodes_free (declared);
+
+        if (! hasDeclaredMain && firstGroup.isNotEmpty() && firstGroup != groups.begin()->first)
+        {
+            // The host's order: the first group by URI, then every other bus by its lowest port.
+            const auto& first = groups.begin()->second;
+            const auto lowest = groups[firstGroup].front();
+            main.firstChannel = static_cast<int> (first.size());
+            for (const auto& [name, ports] : groups)
+                if (name != groups.begin()->first && ports.front() < lowest)
+                    main.firstChannel += static_cast<int> (ports.size());
+            for (auto port : ungrouped)
+                if (port < lowest)
+                    ++main.firstChannel;
+            main.channels = static_cast<int> (groups[firstGroup].size());
+        }
+    }
+
+    known[uri] = main;
+    return main;
+}
+
 bool looksLikeIdentifier (const juce::String& text)
 {
     const auto colon = text.indexOfChar (':');

@@ -37,6 +37,19 @@ namespace TrLv2Bundles
         included. Looked up once per URI. */
     std::vector<int> sidechainsInMainInput (const juce::String& uri);
 
+    /** Where an LV2 plugin's main output pair sits among the channels the LV2 host gives it.
+        Without a declared main output the host makes the group whose URI sorts first its first
+        bus, which may be an auxiliary output (a sampler's direct outputs); the main output is
+        the group that holds the plugin's first output port. */
+    struct MainOutput
+    {
+        int firstChannel = 0;
+        int channels = 0; // 0: the first bus is the main output
+    };
+
+    /** Looked up once per URI. */
+    MainOutput mainOutputOf (const juce::String& uri);
+
     /** Whether the text names a plugin by identifier (it starts with a URI scheme such as
         "http:" or "urn:") rather than by path. */
     bool looksLikeIdentifier (const juce::String& text);

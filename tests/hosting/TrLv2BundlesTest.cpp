@@ -200,19 +200,23 @@ TEST (Lv2Bundles, PluginsThatCannotBeMeasuredAreRefusedBeforeOrAfterAnInstanceSh
 
 TEST (Lv2Bundles, AMonoPluginIsMeasuredOnItsOneChannel)
 {
-    TrSlotManager manager;
-    ASSERT_EQ (loadFromSet (manager, "urn:testrig:fixtures:lv2-mono"), "");
-    auto& slot = manager.slot (0);
-    EXPECT_EQ (slotLayoutName (slot), "mono");
-
-    const auto tone = [] (long long n) { return 0.5 * std::sin (0.01 * static_cast<double> (n)); };
-    for (const auto mode : { TrChannelMode::left, TrChannelMode::right, TrChannelMode::mid })
+    // The second plugin's first bus is a silent auxiliary output: its main output is read instead.
+    for (const auto* uri : { "urn:testrig:fixtures:lv2-mono", "urn:testrig:fixtures:lv2-aux-first" })
     {
-        std::vector<double> capture;
-        juce::String error;
-        ASSERT_TRUE (renderCapture (*slot.instance, 512, mode, 0, 2048, tone, capture, error, {}, {})) << error;
-        for (size_t i = 0; i < capture.size(); ++i)
-            ASSERT_NEAR (capture[i], tone (static_cast<long long> (i)), 1e-6) << channelModeName (mode);
+        TrSlotManager manager;
+        ASSERT_EQ (loadFromSet (manager, uri), "");
+        auto& slot = manager.slot (0);
+        EXPECT_EQ (slotLayoutName (slot), "mono") << uri;
+
+        const auto tone = [] (long long n) { return 0.5 * std::sin (0.01 * static_cast<double> (n)); };
+        for (const auto mode : { TrChannelMode::left, TrChannelMode::right, TrChannelMode::mid })
+        {
+            std::vector<double> capture;
+            juce::String error;
+            ASSERT_TRUE (renderCapture (*slot.instance, 512, mode, 0, 2048, tone, capture, error, {}, {})) << error;
+            for (size_t i = 0; i < capture.size(); ++i)
+                ASSERT_NEAR (capture[i], tone (static_cast<long long> (i)), 1e-6) << uri << " " << channelModeName (mode);
+        }
     }
 }
 
