@@ -14,6 +14,7 @@ constexpr double periodSeconds = 0.085;
 constexpr double capSeconds = 2.0;
 constexpr double steadyChange = 1e-5;    // -50 dB of the period's energy
 constexpr double decayedEnergy = 1e-10;  // -100 dB of the steady output's energy
+constexpr double heardEnergy = 1e-10;    // -100 dB of the tone's energy: output, not silence
 constexpr int agreementsNeeded = 2;
 
 /** One period of output, read per mode; each call renders whole blocks and keeps the overshoot. */
@@ -152,6 +153,12 @@ bool run (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, T
     const auto cap = latency + static_cast<long long> (capSeconds * sampleRate);
     const auto earliest = latency + 2LL * period;
 
+    // Silence agrees with silence, but a plugin that has not answered yet (a long delay) is not
+    // steady: the tone is still on its way through it.
+    double toneEnergy = 0.0;
+    for (auto v : tone)
+        toneEnergy += static_cast<double> (v) * v;
+
     int agreements = 0;
     double steadyEnergy = energyOf (previous);
     while (o.samples < cap)
@@ -160,7 +167,8 @@ bool run (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, T
             return false;
 
         steadyEnergy = energyOf (current);
-        agreements = changeBetween (current, previous) <= steadyChange * steadyEnergy ? agreements + 1 : 0;
+        const auto heard = steadyEnergy > heardEnergy * toneEnergy;
+        agreements = heard && changeBetween (current, previous) <= steadyChange * steadyEnergy ? agreements + 1 : 0;
         std::swap (current, previous);
 
         if (o.samples >= earliest && agreements >= agreementsNeeded)

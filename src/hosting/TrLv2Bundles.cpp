@@ -7,6 +7,7 @@
 
 #include <lv2/port-groups/port-groups.h>
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
@@ -195,9 +196,13 @@ std::vector<int> sidechainsInMainInput (const juce::String& uri)
 
         int channel = 0;
         bool grouped = false;
+        int outputs = 0;
+        std::vector<std::pair<int, juce::String>> plain; // channel and symbol of each other input
         for (uint32_t i = 0; i < lilv_plugin_get_num_ports (plugin); ++i)
         {
             const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+            if (lilv_port_is_a (plugin, port, audio) && ! lilv_port_is_a (plugin, port, input))
+                ++outputs;
             if (! lilv_port_is_a (plugin, port, audio) || ! lilv_port_is_a (plugin, port, input))
                 continue;
 
@@ -212,7 +217,18 @@ std::vector<int> sidechainsInMainInput (const juce::String& uri)
 
             if (lilv_port_has_property (plugin, port, sidechain))
                 channels.push_back (channel);
+            else
+                plain.push_back ({ channel, juce::String::fromUTF8 (lilv_node_as_string (lilv_port_get_symbol (plugin, port))) });
             ++channel;
+        }
+
+        // Two inputs into one output are no stereo pair when one of them alone is named the input:
+        // the other is a key, a modulator or a control signal at audio rate (a delay time).
+        const auto isInput = [] (const auto& p) { return p.second.equalsIgnoreCase ("input") || p.second.equalsIgnoreCase ("in"); };
+        if (outputs == 1 && plain.size() == 2 && std::count_if (plain.begin(), plain.end(), isInput) == 1)
+        {
+            channels.push_back (isInput (plain[0]) ? plain[1].first : plain[0].first);
+            std::sort (channels.begin(), channels.end());
         }
 
         // With port groups the main bus is a group of its own, and sidechains sit in theirs.

@@ -45,6 +45,22 @@ inline juce::String lateArrivalText (int reportedSamples, double measuredSamples
          + TrNumberFormat::fixed (measuredSamples, 1) + " smp - a host will not compensate the rest";
 }
 
+/** A plugin that reports no delay while its output comes late says nothing false; it leaves the
+    delay out. For a wet delay or an HRTF the delay is the effect itself, for others it is one a
+    host will not compensate: either way what is seen is told, not called a lie. */
+inline bool leavesDelayUnreported (int reportedSamples)
+{
+    return reportedSamples == 0;
+}
+
+/** "its output arrives 480.0 smp late and it reports 0 - ...", or "more than" the probe's reach
+    when the delay lies beyond it. */
+inline juce::String unreportedDelayText (double measuredSamples, bool beyondReach)
+{
+    return "its output arrives " + juce::String (beyondReach ? "more than " : "") + TrNumberFormat::fixed (measuredSamples, 1)
+         + " smp late and it reports 0 - a host will not compensate this; for a wet delay or an HRTF this is the effect itself";
+}
+
 /** "phase spreads the arrival from 0.3 to 27.6 smp", as the reports explain a dispersed fit. */
 inline juce::String arrivalSpreadText (double earliestSamples, double latestSamples)
 {

@@ -56,7 +56,7 @@ juce::StringArray checksProblems (const TrChecksResult& r)
 {
     juce::StringArray problems;
 
-    if (checksFindWrongDelay (r))
+    if (checksFindWrongDelay (r) && ! leavesDelayUnreported (r.reportedLatencyAfter))
         problems.add ("lies about its delay");
     if (r.reportedLatency != r.reportedLatencyAfter)
         problems.add ("changes its reported delay after audio starts");
@@ -151,13 +151,18 @@ Verdict forChecks (const TrChecksResult& r)
 
     const auto problems = checksProblems (r);
     const auto unverified = unverifiedDelay (r);
-    const auto late = arrivesLate (r) ? lateArrivalText (r.reportedLatencyAfter, r.measuredLatency) : juce::String();
+    const auto unreported = checksFindWrongDelay (r) && leavesDelayUnreported (r.reportedLatencyAfter);
+    const auto late = unreported  ? unreportedDelayText (r.measuredLatency, r.latencyAtSearchLimit)
+                    : arrivesLate (r) ? lateArrivalText (r.reportedLatencyAfter, r.measuredLatency)
+                                      : juce::String();
     const auto caveat = unverified.isNotEmpty() ? "cannot verify its delay: " + unverified : late;
 
     // A delay the probe cannot check is no finding against the plugin, but no clean bill either;
     // nor is a report of where the sound begins when its body comes later.
     if (problems.isEmpty() && unverified.isNotEmpty())
         return { Grade::ok, "No problems found, but its delay could not be verified", unverified };
+    if (problems.isEmpty() && unreported)
+        return { Grade::ok, "No problems found, but its delay goes unreported", late };
     if (problems.isEmpty() && late.isNotEmpty())
         return { Grade::ok, "No problems found, but its sound arrives later than it reports", late };
 

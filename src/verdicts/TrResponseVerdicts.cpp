@@ -44,6 +44,8 @@ Verdict forCurve (const TrCurveResult& r)
         return { Grade::warn, "Moves by itself (LFO/modulation) - this curve is a snapshot, not a fixed EQ", {} };
 
     // A response without a single, steady arrival has nothing to hold the report against.
+    if (curveFindsWrongDelay (r) && leavesDelayUnreported (r.reportedLatency))
+        return { Grade::ok, "Its delay goes unreported", unreportedDelayText (r.measuredLatency, false) };
     if (curveFindsWrongDelay (r))
         return { Grade::warn, "Reports its delay wrong - tracks can slip out of time",
                  "says " + juce::String (r.reportedLatency) + ", really " + TrNumberFormat::fixed (r.measuredLatency, 1) + " smp" };

@@ -60,7 +60,7 @@ TEST (Checks, LatencyHonestyIsJudgedBeforeAndAfterAudio)
         const char* verdict;
     } cases[] {
         { "honest 512", { "Delay=512" }, 512.0, 512, 512, false, honestText },
-        { "reports 0", { "Delay=512", "Latency report=Offset", "Latency offset=-512" }, 512.0, 0, 0, false, "One problem: lies about its delay" },
+        { "reports 0", { "Delay=512", "Latency report=Offset", "Latency offset=-512" }, 512.0, 0, 0, false, "No problems found, but its delay goes unreported" },
         { "changes after audio", { "Delay=512", "Latency report=Offset after audio", "Latency offset=100" }, 512.0, 512, 612, false,
           "2 problems: lies about its delay, changes its reported delay after audio starts" },
         { "honest, just inside the search range", { "Delay=65000" }, 65000.0, 65000, 65000, false, honestText },

@@ -39,7 +39,7 @@ TEST (ChecksBench, DishonestFixturesAreFlaggedInOrder)
         juce::String verdict;
     } cases[] {
         { "TestrigLyingLatency", "latency:     reported 0 -> 0 smp, measured 512.0 smp  (!) reported != measured",
-          "verdict:     One problem: lies about its delay" },
+          "verdict:     No problems found, but its delay goes unreported - its output arrives 512.0 smp late and it reports 0 - a host will not compensate this; for a wet delay or an HRTF this is the effect itself" },
         { "TestrigDriftingLatency", "latency:     reported 512 -> 612 smp, measured 512.0 smp  (!) drifts after audio  (!) reported != measured",
           "verdict:     2 problems: lies about its delay, changes its reported delay after audio starts" },
         { "TestrigFarDelay", "latency:     reported 70000 -> 70000 smp, measured 65535.0 smp  (!) at search limit - true latency may be larger", "" },
@@ -154,8 +154,10 @@ TEST (ChecksBench, AnAllPassNetworksReportIsHeldAgainstTheRangeOfItsGroupDelays)
         { "reporting none, though no band arrives that early", { chain },
           "verdict:     No problems found, but its sound arrives later than it reports - it reports 0 smp; its response begins there but arrives at " },
         { "reporting more than its slowest band", with ({ chain }, reports (500)), "verdict:     One problem: lies about its delay" },
-        { "behind a hidden 100-sample delay", with ({ chain, "Delay=" + juce::String (100.0 / TrFixtureModes::delayMax, 12) }, reports (-100)),
+        { "behind a 100-sample delay, reporting 10", with ({ chain, "Delay=" + juce::String (100.0 / TrFixtureModes::delayMax, 12) }, reports (-90)),
           "verdict:     One problem: lies about its delay" },
+        { "behind a 100-sample delay, reporting none", with ({ chain, "Delay=" + juce::String (100.0 / TrFixtureModes::delayMax, 12) }, reports (-100)),
+          "verdict:     No problems found, but its delay goes unreported - its output arrives 107.7 smp late and it reports 0" },
     };
 
     for (const auto& c : cases)

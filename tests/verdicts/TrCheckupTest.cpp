@@ -146,11 +146,11 @@ TEST (Checkup, TheSweepAndTheProbeAccuseOfAWrongDelayOnlyTogether)
     const auto clean = transparent();
     const auto lateCurve = curve (64.0), onTimeCurve = curve (0.0);
     const auto lateChecks = checks (64.0), onTimeChecks = checks (0.0);
-    const auto wrongDelay = juce::String ("Reports its delay wrong - tracks can slip out of time");
+    const auto wrongDelay = juce::String ("Its delay goes unreported");
 
     const auto both = TrVerdict::forCheckup (&clean, &lateCurve, &lateChecks);
     EXPECT_EQ (both.curve.text, wrongDelay);
-    EXPECT_EQ (both.checks.text, "One problem: lies about its delay");
+    EXPECT_EQ (both.checks.text, "No problems found, but its delay goes unreported");
 
     for (const auto& [label, c, k] : { std::tuple { "only the sweep", &lateCurve, &onTimeChecks }, std::tuple { "only the probe", &onTimeCurve, &lateChecks } })
     {
