@@ -61,6 +61,9 @@ TEST (Checks, LatencyHonestyIsJudgedBeforeAndAfterAudio)
     } cases[] {
         { "honest 512", { "Delay=512" }, 512.0, 512, 512, false, honestText },
         { "reports 0", { "Delay=512", "Latency report=Offset", "Latency offset=-512" }, 512.0, 0, 0, false, "No problems found, but its delay goes unreported" },
+        // Silent for longer than settling would wait for steady output: it is still answering.
+        { "20000 reported as 0", { "Delay=20000", "Latency report=Offset", "Latency offset=-20000" }, 20000.0, 0, 0, false,
+          "No problems found, but its delay goes unreported" },
         { "changes after audio", { "Delay=512", "Latency report=Offset after audio", "Latency offset=100" }, 512.0, 512, 612, false,
           "2 problems: lies about its delay, changes its reported delay after audio starts" },
         { "honest, just inside the search range", { "Delay=65000" }, 65000.0, 65000, 65000, false, honestText },
