@@ -199,7 +199,12 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     const auto fromProbe = [&probe] (long long i) { return probe[static_cast<size_t> (i)]; };
     const auto intoCapture = [&capture] (long long i, double v) { capture[static_cast<size_t> (i)] = v; };
     const auto stimulus = minifft::realSpectrum (probe, probeTransform);
-    if (! watchedStage (probeLength, fromProbe, intoCapture, 0.05f, 0.15f))
+
+    // Each probe comes after as much silence as follows its noise (the repeat straight after the
+    // first, once its tail has died away), so that a gate or a compressor meets both from the same
+    // closed, released state.
+    const auto afterSilence = [&] (float at) { return stage (probeLength - probeNoise, silence, ignore, at, at); };
+    if (! afterSilence (0.05f) || ! watchedStage (probeLength, fromProbe, intoCapture, 0.05f, 0.15f))
         return r;
     const auto first = TrTransfer::deconvolve (stimulus, minifft::realSpectrum (capture, probeTransform));
 
@@ -207,14 +212,15 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     // has died away, or, when it outlasts the wait, from a reset and the settle again. A plugin
     // that modulates or drifts answers it differently, and then no delay read from it can be
     // trusted.
+    bool reset = false;
     if (! TrSettle::startAgain (plugin, rate, params.blockSize, params.channel, probePeak,
-                                probePeak * probePeak * TrSettle::periodFor (rate), probeDecaySeconds, cancel))
+                                probePeak * probePeak * TrSettle::periodFor (rate), probeDecaySeconds, cancel, &reset))
     {
         r.error = TrErrorText::aborted;
         return r;
     }
 
-    if (! watchedStage (probeLength, fromProbe, intoCapture, 0.15f, 0.3f))
+    if ((reset && ! afterSilence (0.15f)) || ! watchedStage (probeLength, fromProbe, intoCapture, 0.15f, 0.3f))
         return r;
     r.timeVariant = TrTransfer::relativeChange (first, TrTransfer::deconvolve (stimulus, minifft::realSpectrum (capture, probeTransform)))
                   > timeVariantChange;

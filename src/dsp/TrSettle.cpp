@@ -197,12 +197,14 @@ bool waitForDecay (juce::AudioPluginInstance& plugin, double sampleRate, int blo
 }
 
 bool startAgain (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode,
-                 double amplitude, double referenceEnergy, double longestSeconds, const TrCancel& cancel)
+                 double amplitude, double referenceEnergy, double longestSeconds, const TrCancel& cancel, bool* reset)
 {
     Outcome waited;
     if (! waitForDecay (plugin, sampleRate, blockSize, mode, referenceEnergy, longestSeconds, cancel, waited))
         return false;
 
+    if (reset != nullptr)
+        *reset = ! waited.steady;
     return waited.steady || (resetOnMessageThread (plugin) && run (plugin, sampleRate, blockSize, mode, amplitude, cancel));
 }
 }

@@ -32,10 +32,11 @@ namespace TrSettle
 
     /** Brings a plugin back to the state a measurement started it from, between two probes
         that must meet the same state: waits for the first probe's tail (as waitForDecay); when
-        the tail outlasts the wait, resets the plugin and settles it again, as at the start.
-        False on cancel. */
+        the tail outlasts the wait, resets the plugin and settles it again, as at the start (and
+        tells so through reset). False on cancel. */
     bool startAgain (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, TrChannelMode mode,
-                     double amplitude, double referenceEnergy, double longestSeconds, const TrCancel& cancel);
+                     double amplitude, double referenceEnergy, double longestSeconds, const TrCancel& cancel,
+                    bool* reset = nullptr);
 
     /** The multitone of one period, peak-normalised to the amplitude. */
     std::vector<float> multitone (int period, double sampleRate, double amplitude);

@@ -92,6 +92,10 @@ Checkup forCheckup (const TrHarmonicsResult* harmonics, const TrCurveResult* mea
         c.overall.text = "Adds audible artefacts - use with care";
     else if (c.curve.grade == Grade::bad)
         c.overall.text = c.curve.text; // the one finding that made it bad, in its own words
+    else if (severity (c.harmonics.grade) <= severity (Grade::good) && severity (c.curve.grade) <= severity (Grade::good))
+        c.overall.text = c.checks.text; // the only reservation is the checks' own: the sound is untouched
+    else if (c.checks.grade == Grade::ok)
+        c.overall.text = "Colors the sound on purpose; " + c.checks.text.substring (0, 1).toLowerCase() + c.checks.text.substring (1);
     else
         c.overall.text = "Colors the sound on purpose; honest plugin";
 

@@ -150,6 +150,25 @@ TEST (Checks, ATailIsNoSelfNoiseAndWhatNeverDiesIsNamedForIt)
     }
 }
 
+TEST (Checks, OnlyWhatMovesByItselfAnswersTheTwoProbesApart)
+{
+    // A compressor meets both probes released, after the same silence; the wobble's gain moves.
+    const struct
+    {
+        const char* mode;
+        bool timeVariant;
+    } cases[] { { "Mode=Compressor", false }, { "Mode=Wobble", true } };
+
+    for (const auto& c : cases)
+    {
+        const auto r = check ({ c.mode });
+        ASSERT_EQ (r.error, "") << c.mode;
+        EXPECT_EQ (r.timeVariant, c.timeVariant) << c.mode;
+        if (! c.timeVariant)
+            EXPECT_NEAR (r.measuredLatency, 0.0, 0.05) << c.mode;
+    }
+}
+
 TEST (Checks, OutputOnlyRightAfterAResetIsNoSelfNoise)
 {
     // A reset that clears nothing (or memory a plugin never initialised) leaves the echo of an

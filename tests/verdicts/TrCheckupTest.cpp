@@ -75,6 +75,9 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
     const auto fine = honest();
     auto untouched = transparent();
     untouched.unchanged = true;
+    auto unverified = honest();
+    unverified.latencyUnclear = true;
+    unverified.timeVariant = true;
 
     const struct
     {
@@ -91,6 +94,11 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
         { "bit for bit, but a problem", &untouched, &flat, &dc, Grade::warn, "One problem: adds DC offset" },
         { "shaping curve", &clean, &coloured, &fine, Grade::ok, "Colors the sound on purpose; honest plugin" },
         { "clipping only", &clipping, &flat, &fine, Grade::warn, "Colors the sound on purpose; honest plugin" },
+        // A reservation of the checks alone is no coloring of the sound.
+        { "untouched sound, delay not verified", &untouched, &flat, &unverified, Grade::ok, "No problems found, but its delay could not be verified" },
+        { "clean sound, delay not verified", &clean, &flat, &unverified, Grade::ok, "No problems found, but its delay could not be verified" },
+        { "shaping, delay not verified", &clean, &coloured, &unverified, Grade::ok,
+          "Colors the sound on purpose; no problems found, but its delay could not be verified" },
         { "checks text wins over artefacts", &aliasing, &flat, &dc, Grade::bad, "One problem: adds DC offset" },
         { "artefacts", &aliasing, &flat, &fine, Grade::bad, "Adds audible artefacts - use with care" },
         { "a flip the sweep and the probe both saw", &clean, &inverted, &flipping, Grade::bad, "One problem: flips polarity" },
