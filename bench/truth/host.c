@@ -196,11 +196,12 @@ static int main_ports (const Lookup* l, const LilvNode* direction, const LilvNod
         }
     }
 
-    /* Designated: rank 0 to 2 take left, right and center, rank 3 the main group's other
-       ports. Undesignated: pass 0 takes the ports named like a signal, pass 1 any. */
+    /* Designated: rank 0 to 2 take left, right and center, one port each (a crossover designates
+       every band's pair alike, and its first pair is the main one), rank 3 the main group's
+       other ports. Undesignated: pass 0 takes the ports named like a signal, pass 1 any. */
     int count = 0;
     for (int pass = 0; pass < (designated ? 4 : 2) && (designated || count == 0); ++pass)
-        for (uint32_t i = 0; i < n && count < MAX_MAIN; ++i)
+        for (uint32_t i = 0, taken = 0; i < n && count < MAX_MAIN && ! (designated && pass < 3 && taken); ++i)
         {
             const LilvPort* port = lilv_plugin_get_port_by_index (l->plugin, i);
             if (! lilv_port_is_a (l->plugin, port, l->audio) || ! lilv_port_is_a (l->plugin, port, direction) || is_side_chain (l, port))
@@ -211,7 +212,10 @@ static int main_ports (const Lookup* l, const LilvNode* direction, const LilvNod
                                         : pass == 1 || named_like_signal (l, port);
             lilv_node_free (group);
             if (take)
+            {
                 chosen[count++] = i;
+                ++taken;
+            }
         }
     lilv_node_free (wanted);
     return count;
