@@ -15,6 +15,8 @@ constexpr double firstArrivalShare = 0.5; // of the strongest peak: an earlier o
 constexpr double onsetShare = 0.01;       // -40 dB of the peak: where a response has begun
 constexpr double invertedMajority = 2.0 / 3.0;
 constexpr double passbandShare = 0.5;   // -6 dB of the largest magnitude
+constexpr double widePassbandShare = 0.01; // -40 dB: a resonance's peak is no passband of its own
+constexpr int fewestPassbandBands = 6;     // an octave
 constexpr double audibleLowHz = 20.0, audibleHighHz = 20000.0;
 const double bandRatio = std::pow (2.0, 1.0 / 6.0);
 constexpr int spreadBeforeSamples = 64;
@@ -94,26 +96,35 @@ double flippedShare (const Spectrum& transfer, const std::vector<double>& minimu
     const auto twoPi = 2.0 * 3.14159265358979323846;
     const auto top = std::min (audibleHighHz, 0.45 * sampleRate);
     int flipped = 0, counted = 0;
-    for (auto low = audibleLowHz; low < top; low *= bandRatio)
-    {
-        const auto from = std::max (1, static_cast<int> (std::ceil (low * n / sampleRate)));
-        const auto to = std::min (n / 2 - 1, static_cast<int> (std::min (low * bandRatio, top) * n / sampleRate));
-        std::complex<double> sum;
-        bool passes = false;
-        for (int k = from; k <= to; ++k)
-        {
-            const auto& h = transfer[static_cast<size_t> (k)];
-            const auto magnitude = std::abs (h);
-            passes = passes || magnitude >= passbandShare * largest;
-            const auto excess = std::arg (h) + twoPi * k * delay / n - (linear ? 0.0 : minimum[static_cast<size_t> (k)]);
-            sum += magnitude * magnitude * std::polar (1.0, excess);
-        }
 
-        if (! passes)
-            continue;
-        ++counted;
-        if (sum.real() < 0.0)
-            ++flipped;
+    // The bands within 6 dB of the loudest; when that is less than an octave (a resonant peak
+    // over a broad response, whose phase turns through the peak), those within 40 dB.
+    for (const auto share : { passbandShare, widePassbandShare })
+    {
+        flipped = counted = 0;
+        for (auto low = audibleLowHz; low < top; low *= bandRatio)
+        {
+            const auto from = std::max (1, static_cast<int> (std::ceil (low * n / sampleRate)));
+            const auto to = std::min (n / 2 - 1, static_cast<int> (std::min (low * bandRatio, top) * n / sampleRate));
+            std::complex<double> sum;
+            bool passes = false;
+            for (int k = from; k <= to; ++k)
+            {
+                const auto& h = transfer[static_cast<size_t> (k)];
+                const auto magnitude = std::abs (h);
+                passes = passes || magnitude >= share * largest;
+                const auto excess = std::arg (h) + twoPi * k * delay / n - (linear ? 0.0 : minimum[static_cast<size_t> (k)]);
+                sum += magnitude * magnitude * std::polar (1.0, excess);
+            }
+
+            if (! passes)
+                continue;
+            ++counted;
+            if (sum.real() < 0.0)
+                ++flipped;
+        }
+        if (counted >= fewestPassbandBands)
+            break;
     }
 
     return counted > 0 ? static_cast<double> (flipped) / counted : 0.0;

@@ -55,6 +55,9 @@ const auto highPass4 = [] (double hz) {
 const auto allPass = cascade ({ TrFixtureFilters::allPass (1000.0, 0.7071, rate) });
 const auto twoAllPasses = cascade ({ TrFixtureFilters::allPass (1000.0, 0.7071, rate), TrFixtureFilters::allPass (1000.0, 0.7071, rate) });
 const auto peakEq = cascade ({ TrFixtureFilters::peaking (1000.0, 6.0, 1.0, rate) });
+// A wah's kind of response: a narrow peak 21 dB over a flat one, its phase turning through 360
+// degrees across the peak.
+const auto resonance = cascade ({ TrFixtureFilters::peaking (180.0, 21.0, 4.0, rate), TrFixtureFilters::allPass (180.0, 2.0, rate) });
 }
 
 TEST (Transfer, LatencyIsWhereTheResponseStartsAndPolarityIsThePassbandsSign)
@@ -82,6 +85,8 @@ TEST (Transfer, LatencyIsWhereTheResponseStartsAndPolarityIsThePassbandsSign)
         { "inverted all-pass: flipped over most octaves", negated (allPass), 0.0, 3.0, true, false },
         { "two all-passes: through 180 degrees twice", twoAllPasses, 0.0, 3.0, false, false },
         { "two all-passes inverted: flipped over more than two thirds", negated (twoAllPasses), 0.0, 3.0, true, false },
+        { "a resonance turning through its peak is no flip", resonance, 0.0, 3.0, false, false },
+        { "the same resonance inverted", negated (resonance), 0.0, 3.0, true, false },
         { "echo after the direct sound", [] (double hz) { return delay (0.0) (hz) + 0.9 * delay (300.0) (hz); }, 0.0, 0.1, false, false },
     };
 
