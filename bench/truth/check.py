@@ -81,6 +81,7 @@ def sine(dbfs, samples):
 
 SIGNALS = {
     "tone": lambda: sine(-6.0, 12 * RATE),
+    "quiet tone": lambda: sine(-12.0, 4 * RATE),
     "periodic noise": lambda: np.tile(noise(NOISE_PERIOD, 1), NOISE_PERIODS),
     "impulse probe": lambda: np.concatenate([noise(3 * RATE, 2), np.zeros(IR_SEARCH)]),
     "silence": lambda: np.zeros(2 * RATE),
@@ -286,13 +287,15 @@ def judge_rings_on(render, uri):
 
 
 def judge_dc(render, uri):
-    """The output's mean on silence and on the settled tone."""
+    """The output's mean on silence and on the settled tone, at both levels TESTRIG uses (-6 dBFS
+    for the harmonics, -12 dBFS for the checks): an offset may come with the level."""
     idle, _ = render(uri, "silence")
     tone, _ = render(uri, "tone")
+    quiet, _ = render(uri, "quiet tone")
     # The means over whole tone periods, after the tone has settled.
-    idle_db, tone_db = (db(np.max(y.mean(axis=0) ** 2)) for y in (idle, tone[TONE_WINDOWS[0] :]))
-    saw = f"mean on silence {fmt(idle_db, 'dBFS')}, with a -6 dBFS tone {fmt(tone_db, 'dBFS')}"
-    return saw, "TRUE" if max(idle_db, tone_db) > DC_DBFS else "FALSE"
+    idle_db, tone_db, quiet_db = (db(np.max(y.mean(axis=0) ** 2)) for y in (idle, tone[TONE_WINDOWS[0] :], quiet[2 * RATE :]))
+    saw = f"mean on silence {fmt(idle_db, 'dBFS')}, with a -6 dBFS tone {fmt(tone_db, 'dBFS')}, with a -12 dBFS tone {fmt(quiet_db, 'dBFS')}"
+    return saw, "TRUE" if max(idle_db, tone_db, quiet_db) > DC_DBFS else "FALSE"
 
 
 def judge_silent(render, uri):

@@ -8,6 +8,7 @@
 #include "dsp/TrFracShift.h"
 #include "dsp/TrMiniFft.h"
 #include "dsp/TrSettle.h"
+#include "dsp/TrSteadyOffset.h"
 #include "dsp/TrTransfer.h"
 #include "dsp/TrSinkRender.h"
 #include "hosting/TrReportedLatency.h"
@@ -235,23 +236,22 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     r.arrivalOnset = timing.onsetSamples;
     r.arrivalLatest = timing.latestSamples;
 
-    // DC while a tone plays, as what two seconds of it agree on: an offset stays, while a slow
-    // swell of the output (a modulated or chopped sound) leaves a different mean in each. Whole
-    // seconds hold whole periods of the tone. Then the latency reported now that audio has run.
+    // DC while a tone plays, as what two seconds of it agree on. Whole seconds hold whole periods
+    // of the tone. Then the latency reported now that audio has run.
     const auto toneSkip = static_cast<long long> (0.5 * rate);
-    const auto toneHalf = static_cast<long long> (rate);
+    const auto toneSecond = static_cast<long long> (rate);
     const auto amplitude = dbToAmplitude (params.levelDb);
     const auto step = juce::MathConstants<double>::twoPi * params.toneHz / rate;
     double dcSums[2] {};
-    if (! watchedStage (toneSkip + 2 * toneHalf, [=] (long long n) { return amplitude * std::sin (step * static_cast<double> (n)); },
+    if (! watchedStage (toneSkip + 2 * toneSecond, [=] (long long n) { return amplitude * std::sin (step * static_cast<double> (n)); },
                  [&] (long long n, double v) {
                      if (n >= toneSkip)
-                         dcSums[n < toneSkip + toneHalf ? 0 : 1] += v;
+                         dcSums[n < toneSkip + toneSecond ? 0 : 1] += v;
                  },
                  0.3f, 0.5f))
         return r;
 
-    r.dcSignalDbfs = dbOrFloor (std::min (std::abs (dcSums[0]), std::abs (dcSums[1])) / static_cast<double> (toneHalf));
+    r.dcSignalDbfs = dbOrFloor (steadyOffset (dcSums[0], dcSums[1]) / static_cast<double> (toneSecond));
     r.reportedLatencyAfter = reportedLatency (plugin);
 
     if (outputPeak > implausiblePeak)

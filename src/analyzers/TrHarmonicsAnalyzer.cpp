@@ -7,6 +7,7 @@
 #include "dsp/TrDecibels.h"
 #include "dsp/TrMiniFft.h"
 #include "dsp/TrSettle.h"
+#include "dsp/TrSteadyOffset.h"
 #include "dsp/TrSpectrum.h"
 
 #include <cmath>
@@ -295,9 +296,9 @@ TrHarmonicsResult TrHarmonicsAnalyzer::run (TrPluginSlot& slot, const Params& pa
     if (! analyseFirstBlock (first, TrToneSpectrum::flatTopMagnitudes (window, n), r.bin, amplitude, n, r))
         return r;
 
-    // DC is what both windows agree on: a slow swell of the output leaves a different mean in each.
-    const auto secondMean = std::accumulate (window + n, window + 2 * n, 0.0) / n;
-    r.dcDb = std::min (r.dcDb, amplitudeDb (std::abs (secondMean) * 0.5 * n, std::max (1e-12, first[static_cast<size_t> (r.bin)])));
+    // DC is what both windows agree on.
+    const auto offset = steadyOffset (std::accumulate (window, window + n, 0.0) / n, std::accumulate (window + n, window + 2 * n, 0.0) / n);
+    r.dcDb = std::min (r.dcDb, amplitudeDb (offset * 0.5 * n, std::max (1e-12, first[static_cast<size_t> (r.bin)])));
 
     r.truePeakDb = amplitudeDb (oversampledPeak (std::vector<double> (window, window + n)));
     // A plugin that never settled is described by the most it moved; one that did, by its settled windows.
