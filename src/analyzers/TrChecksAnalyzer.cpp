@@ -31,6 +31,7 @@ constexpr double probeDecaySeconds = 4.0;
 constexpr double ringingLevelDbfs = -90.0;      // as loud as self-noise that counts
 constexpr double ringingAboveNoiseDb = 10.0;
 constexpr double ringingGapSeconds = 3.0;
+constexpr double ringingAfterSeconds = 8.0;  // sparse repeats may hold their level for seconds
 constexpr double stillFallingDbPerSecond = 1.0; // slower than this is no dying away
 
 juce::String problemWith (const TrChecksParams& p)
@@ -272,6 +273,7 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     const auto delay = static_cast<long long> (std::max ({ 0.0, r.measuredLatency, static_cast<double> (r.reportedLatencyAfter) }));
     if (! stage (delay, silence, ignore, 0.5f, 0.5f))
         return r;
+    auto sinceInput = delay;
 
     const auto half = static_cast<long long> (0.5 * rate);
     double previousRms = 0.0;
@@ -281,6 +283,7 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
         const auto from = 0.5f + static_cast<float> (j - 1) * 0.01f;
         if (! stage (half, silence, [&] (long long, double v) { sumOfSquares += v * v; }, from, from + 0.01f))
             return r;
+        sinceInput += half;
 
         const auto rms = std::sqrt (sumOfSquares / static_cast<double> (half));
         if (j > 1 && ! (rms < 0.944 * previousRms && rms >= 1e-9))
@@ -289,33 +292,37 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     }
 
     // What is left once the tails had their time: a plugin that keeps sounding after its input
-    // stopped, at a level its self-noise does not explain, and still there seconds later (a
-    // sample-and-hold, an echo with sparse repeats, look level for a moment and then die away).
-    const auto second = static_cast<long long> (rate);
-    const auto rmsOf = [&] (long long samples, float from, float to, double& rms) {
-        double sumOfSquares = 0.0;
-        const auto ok = stage (samples, silence, [&] (long long, double v) { sumOfSquares += v * v; }, from, to);
-        rms = std::sqrt (sumOfSquares / static_cast<double> (samples));
-        return ok;
-    };
+    // stopped, at a level its self-noise does not explain, and still there seconds later, at
+    // least 8 s after the input (a sample-and-hold, an echo with sparse repeats, look level for a
+    // moment and then die away).
     const auto after = silenceFigures (render, noiseSamples, { progress, 0.66f, 0.68f }, cancel, nonFinite);
     if (! after)
     {
         r.error = TrErrorText::aborted;
         return r;
     }
+    sinceInput += noiseSamples;
 
     const auto freshNoiseDbfs = freshNonFinite ? 1000.0 : fresh->noiseDbfs;
     const auto audible = [&] (double rms) { return dbOrFloor (rms) > ringingLevelDbfs && dbOrFloor (rms) > freshNoiseDbfs + ringingAboveNoiseDb; };
     const auto early = after->rms;
-    double late = 0.0;
     r.afterInputDbfs = dbOrFloor (early);
     if (audible (early))
     {
-        if (! stage (static_cast<long long> (ringingGapSeconds) * second, silence, ignore, 0.68f, 0.73f) || ! rmsOf (second, 0.73f, 0.75f, late))
+        const auto second = static_cast<long long> (rate);
+        const auto gap = std::max (static_cast<long long> (ringingGapSeconds * rate), static_cast<long long> (ringingAfterSeconds * rate) - sinceInput);
+        if (! stage (gap, silence, ignore, 0.68f, 0.73f))
             return r;
+        const auto later = silenceFigures (render, second, { progress, 0.73f, 0.75f }, cancel, nonFinite);
+        if (! later)
+        {
+            r.error = TrErrorText::aborted;
+            return r;
+        }
+        const auto late = later->rms;
+        const auto gapSeconds = static_cast<double> (gap + second) / rate;
         r.afterInputDbfs = dbOrFloor (late);
-        r.ringsOn = audible (late) && dbOrFloor (late) > dbOrFloor (early) - stillFallingDbPerSecond * (ringingGapSeconds + 1.0);
+        r.ringsOn = audible (late) && dbOrFloor (late) > dbOrFloor (early) - stillFallingDbPerSecond * gapSeconds;
     }
 
     // Noise and DC on pure silence are what the plugin makes both from a reset and once the tails
