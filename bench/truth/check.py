@@ -81,13 +81,13 @@ def sine(dbfs, samples):
 
 SIGNALS = {
     "tone": lambda: sine(-6.0, 12 * RATE),
-    "quiet tone": lambda: sine(-12.0, 4 * RATE),
     "periodic noise": lambda: np.tile(noise(NOISE_PERIOD, 1), NOISE_PERIODS),
     "impulse probe": lambda: np.concatenate([noise(3 * RATE, 2), np.zeros(IR_SEARCH)]),
     "silence": lambda: np.zeros(2 * RATE),
     "burst then silence": lambda: np.concatenate([noise(RATE, 3, -12.0), np.zeros(15 * RATE)]),
-    "quiet tone": lambda: sine(-12.0, 2 * RATE),
-    "quiet noise": lambda: noise(2 * RATE, 4, -12.0),
+    # Four seconds: a plugin whose sound dies away on a steady input is silent by the last one.
+    "quiet tone": lambda: sine(-12.0, 4 * RATE),
+    "quiet noise": lambda: noise(4 * RATE, 4, -12.0),
 }
 
 
