@@ -62,10 +62,10 @@ double dbOrFloor (double value)
     return 20.0 * std::log10 (std::max (1e-12, value));
 }
 
-/** Output on pure silence: its DC, its noise around that DC, its RMS and its last noiseLength samples. */
+/** Output on pure silence: its DC, its noise around that DC and its last noiseLength samples. */
 struct SilenceFigures
 {
-    double dcDbfs = 0.0, noiseDbfs = 0.0, rms = 0.0;
+    double dcDbfs = 0.0, noiseDbfs = 0.0;
     std::vector<double> last;
 };
 
@@ -92,7 +92,6 @@ std::optional<SilenceFigures> silenceFigures (const TrSinkRender& render, long l
     const auto mean = sum / static_cast<double> (samples);
     f.dcDbfs = dbOrFloor (std::abs (mean));
     f.noiseDbfs = dbOrFloor (std::sqrt (std::max (0.0, sumOfSquares / static_cast<double> (samples) - mean * mean)));
-    f.rms = std::sqrt (sumOfSquares / static_cast<double> (samples));
     return f;
 }
 
@@ -303,10 +302,12 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     }
     sinceInput += noiseSamples;
 
+    // Sound is what moves: an offset that lingers is told as DC, not as sounding on.
     const auto freshNoiseDbfs = freshNonFinite ? 1000.0 : fresh->noiseDbfs;
-    const auto audible = [&] (double rms) { return dbOrFloor (rms) > ringingLevelDbfs && dbOrFloor (rms) > freshNoiseDbfs + ringingAboveNoiseDb; };
-    const auto early = after->rms;
-    r.afterInputDbfs = dbOrFloor (early);
+    const auto audible = [&] (double dbfs) { return dbfs > ringingLevelDbfs && dbfs > freshNoiseDbfs + ringingAboveNoiseDb; };
+    const auto early = after->noiseDbfs;
+    auto latestDcDbfs = after->dcDbfs;
+    r.afterInputDbfs = early;
     if (audible (early))
     {
         const auto second = static_cast<long long> (rate);
@@ -319,10 +320,11 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
             r.error = TrErrorText::aborted;
             return r;
         }
-        const auto late = later->rms;
+        const auto late = later->noiseDbfs;
         const auto gapSeconds = static_cast<double> (gap + second) / rate;
-        r.afterInputDbfs = dbOrFloor (late);
-        r.ringsOn = audible (late) && dbOrFloor (late) > dbOrFloor (early) - stillFallingDbPerSecond * gapSeconds;
+        latestDcDbfs = later->dcDbfs;
+        r.afterInputDbfs = late;
+        r.ringsOn = audible (late) && late > early - stillFallingDbPerSecond * gapSeconds;
     }
 
     // Noise and DC on pure silence are what the plugin makes both from a reset and once the tails
@@ -330,7 +332,7 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     // cleared), output only later is a tail. The spectrum is the quieter stretch's.
     const auto& quieter = ! freshNonFinite && fresh->noiseDbfs <= after->noiseDbfs ? *fresh : *after;
     r.selfNoiseDbfs = std::min (quieter.noiseDbfs, r.afterInputDbfs);
-    r.dcIdleDbfs = std::min (quieter.dcDbfs, r.afterInputDbfs);
+    r.dcIdleDbfs = std::min (freshNonFinite ? latestDcDbfs : fresh->dcDbfs, latestDcDbfs);
     fillNoiseSpectrum (quieter.last, r);
 
     // Bypass: the probe again with the plugin's own bypass switched on, then switched back.

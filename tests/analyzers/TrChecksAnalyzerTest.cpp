@@ -99,6 +99,8 @@ TEST (Checks, PolarityDcNoiseAndBypassAreCaught)
     const auto dc = check ({ "Mode=DC offset" });
     EXPECT_NEAR (dc.dcSignalDbfs, 20.0 * std::log10 (0.002), 0.1);
     EXPECT_NEAR (dc.dcIdleDbfs, 20.0 * std::log10 (0.002), 0.1);
+    EXPECT_FALSE (dc.ringsOn) << "an offset that stays is DC, not sound";
+    EXPECT_LT (dc.afterInputDbfs, -140.0);
 
     const auto hiss = check ({ "Mode=Hiss" });
     EXPECT_NEAR (hiss.selfNoiseDbfs, -80.0, 0.5);
