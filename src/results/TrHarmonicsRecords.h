@@ -71,14 +71,6 @@ struct TrHarmonicsResult : TrSlotRecord
     juce::String channelName = "left";
 };
 
-/** Whether the output carries DC worth naming: above -60 dB re the tone and above -60 dBFS of its
-    own, the honesty checks' bound, so that a plugin that turns the tone down to nearly nothing
-    (a ring modulator moves it away) is not said to add the little DC it leaves. */
-inline bool addsDcOffset (const TrHarmonicsResult& r)
-{
-    return r.dcDb > -60.0 && r.dcDb + r.fundamentalDbfs > -60.0;
-}
-
 /** Whether the strongest folded harmonic is a real line: 12 dB above the noise floor and above
     the noise around it. Below that it is noise that happens to sit on a folded bin. */
 inline bool isRealAlias (const TrHarmonicsResult& r)

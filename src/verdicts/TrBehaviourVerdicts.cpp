@@ -1,5 +1,6 @@
 #include "TrVerdict.h"
 
+#include "results/TrDcClaims.h"
 #include "results/TrDelayClaims.h"
 #include "results/TrNumberFormat.h"
 
@@ -64,7 +65,7 @@ juce::StringArray checksProblems (const TrChecksResult& r)
         problems.add ("its bypass still colors the sound");
     if (r.polarityInverted)
         problems.add ("flips polarity");
-    if (std::max (r.dcSignalDbfs, r.dcIdleDbfs) > -60.0)
+    if (addsDcOffset (r))
         problems.add ("adds DC offset");
     if (r.selfNoiseDbfs > -90.0)
         problems.add ("makes noise on pure silence");

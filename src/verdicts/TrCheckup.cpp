@@ -1,5 +1,6 @@
 #include "TrVerdict.h"
 
+#include "results/TrDcClaims.h"
 #include "results/TrDelayClaims.h"
 #include "results/TrNumberFormat.h"
 
@@ -35,7 +36,7 @@ double costPercent (const TrHarmonicsResult* harmonics, const TrCurveResult* cur
 }
 }
 
-Checkup forCheckup (const TrHarmonicsResult* harmonics, const TrCurveResult* measuredCurve, const TrChecksResult* measuredChecks)
+Checkup forCheckup (const TrHarmonicsResult* measuredHarmonics, const TrCurveResult* measuredCurve, const TrChecksResult* measuredChecks)
 {
     // One answer per fact. The sweep and the noise probe each tell the polarity and whether the
     // reported delay is right; where both measured and they disagree (a level-dependent plugin
@@ -58,6 +59,25 @@ Checkup forCheckup (const TrHarmonicsResult* harmonics, const TrCurveResult* mea
         }
         curve = &*curveCopy;
         checks = &*checksCopy;
+    }
+
+    // DC is one fact too, but the tone and the checks play at different levels, and an offset
+    // that comes with the level is an offset all the same: found by either, both name it, each
+    // at the largest level measured.
+    std::optional<TrHarmonicsResult> harmonicsCopy;
+    const auto* harmonics = measuredHarmonics;
+    if (harmonics != nullptr && checks != nullptr && ! failed (harmonics) && ! failed (checks)
+        && addsDcOffset (*harmonics) != addsDcOffset (*checks))
+    {
+        if (! checksCopy)
+            checksCopy = *checks;
+        harmonicsCopy = *harmonics;
+        const auto harmonicsDbfs = harmonics->dcDb + harmonics->fundamentalDbfs;
+        const auto checksDbfs = std::max (checks->dcSignalDbfs, checks->dcIdleDbfs);
+        checksCopy->dcSignalDbfs = std::max (checksCopy->dcSignalDbfs, harmonicsDbfs);
+        harmonicsCopy->dcDb = std::max (harmonicsCopy->dcDb, checksDbfs - harmonics->fundamentalDbfs);
+        checks = &*checksCopy;
+        harmonics = &*harmonicsCopy;
     }
 
     Checkup c;

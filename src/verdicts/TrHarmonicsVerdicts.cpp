@@ -1,5 +1,6 @@
 #include "TrVerdict.h"
 
+#include "results/TrDcClaims.h"
 #include "results/TrNumberFormat.h"
 
 #include <cmath>

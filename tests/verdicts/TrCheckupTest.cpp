@@ -170,3 +170,39 @@ TEST (Checkup, TheSweepAndTheProbeAccuseOfAWrongDelayOnlyTogether)
 
     EXPECT_EQ (TrVerdict::forCheckup (&clean, &lateCurve, nullptr).curve.text, wrongDelay) << "with nothing to disagree, the sweep's answer stands";
 }
+
+TEST (Checkup, DcFoundAtEitherLevelIsNamedByBothParts)
+{
+    // The tone plays at -6 dBFS, the checks at -12: an offset that comes with the level shows in
+    // one of them, and both lines name it.
+    const auto flat = shaped (0.0f);
+    auto withDc = transparent();
+    withDc.fundamentalDbfs = -6.0;
+    withDc.dcDb = -40.0; // -46 dBFS
+    auto checksDc = honest();
+    checksDc.dcSignalDbfs = -50.0;
+    const auto clean = transparent();
+    const auto fine = honest();
+
+    const struct
+    {
+        const char* label;
+        const TrHarmonicsResult* harmonics;
+        const TrChecksResult* checks;
+        const char* harmonicsFigure;
+    } cases[] {
+        { "found by the tone", &withDc, &fine, "adds DC offset (-40.0 dB)" },
+        { "found by the checks", &clean, &checksDc, "adds DC offset (-50.0 dB)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto checkup = TrVerdict::forCheckup (c.harmonics, &flat, c.checks);
+        EXPECT_TRUE (checkup.harmonics.detail.contains (c.harmonicsFigure)) << c.label << ": " << checkup.harmonics.detail;
+        EXPECT_EQ (checkup.checks.text, "One problem: adds DC offset") << c.label;
+        EXPECT_EQ (checkup.overall.text, "One problem: adds DC offset") << c.label;
+    }
+
+    const auto neither = TrVerdict::forCheckup (&clean, &flat, &fine);
+    EXPECT_FALSE (neither.harmonics.detail.contains ("DC")) << neither.harmonics.detail;
+}
