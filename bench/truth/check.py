@@ -219,6 +219,20 @@ def judge_delay(render, uri):
     return saw, "FALSE" if honest else "TRUE"
 
 
+def judge_unreported(render, uri, claim):
+    """"its output arrives N smp late and it reports 0": the report and the first arrival."""
+    h, reported, has_port = impulse_response(render, uri)
+    onset, first, peak, top = arrivals(h)
+    said = f"reports {reported:.0f} smp" + ("" if has_port else " (no latency port)")
+    if top < 10 ** (SILENT_DB / 20):
+        return said + ", no response to the noise probe", "UNCHECKED"
+    figure = float(re.search(r"arrives (?:more than )?([\d.]+) smp", claim).group(1))
+    saw = f"{said}; response starts {onset}, first arrival {first}, peak {peak} smp"
+    slack = max(DELAY_SLACK, 0.01 * figure)
+    arrives = first >= figure - slack if "more than" in claim else abs(first - figure) <= slack
+    return saw, "TRUE" if reported == 0 and arrives else "FALSE"
+
+
 def excess_phase_inverted(h):
     """Bands, 100 Hz to 5 kHz, where the excess phase less its delay points backwards; and all bands.
 
@@ -314,6 +328,7 @@ def judge_silent(render, uri):
 CLASSES = [
     ("time variance", r"moves by itself|response changes between probes|TIME-VARIANT|modulation detected", judge_time_variance),
     ("delay", r"lies about its delay|reports its delay wrong|says -?\d+, really|reported != measured|really [\d.]+ smp", judge_delay),
+    ("late, unreported", r"its output arrives (more than )?[\d.]+ smp late and it reports 0", judge_unreported),
     ("polarity", r"flips polarity|INVERTED|flips the waveform", judge_polarity),
     ("noise on silence", r"makes noise on pure silence|self-noise", judge_noise),
     ("DC", r"adds DC offset", judge_dc),
@@ -321,6 +336,7 @@ CLASSES = [
     ("silent", r"Measurement failed.*(silent|below -100 dB)", judge_silent),
 ]
 JUDGES = {name: judge for name, _, judge in CLASSES}
+CLAIMED_FIGURES = {"late, unreported"}
 LABEL = re.compile(r"^\s*[A-Za-z][\w ()-]*:\s+")
 
 
@@ -369,13 +385,14 @@ def lv2_uri(plugin, lv2_plugins):
     return twins[0] if twins else None
 
 
-def judge(render, uri, cls):
+def judge(render, uri, cls, claim):
     if cls == "other":
         return "no independent test for this claim", "UNCHECKED"
     if uri is None:
         return "VST3 only: no LV2 build of it is installed", "UNCHECKED"
     try:
-        return JUDGES[cls](render, uri)
+        # The judges of claims that carry a figure read it from the claim.
+        return JUDGES[cls](render, uri, claim) if cls in CLAIMED_FIGURES else JUDGES[cls](render, uri)
     except Unchecked as why:
         return f"cannot render: {why}", "UNCHECKED"
 
@@ -394,7 +411,7 @@ def main(host, sweep_dirs):
                     continue
                 uri = lv2_uri(plugin, lv2_plugins)
                 for cls, claim in accusations(open(report_path, errors="replace").read()):
-                    saw, verdict = judge(render, uri, cls)
+                    saw, verdict = judge(render, uri, cls, claim)
                     if uri not in (None, plugin):
                         saw += f" (rendered as LV2 {uri})"
                     lines.append((plugin, cls, claim, saw, verdict))
