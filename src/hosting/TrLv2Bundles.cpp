@@ -175,6 +175,26 @@ juce::String whyNotOpened (const juce::String& uri, const juce::File& bundle)
     return reason;
 }
 
+namespace
+{
+/** Whether two port symbols name the channels of one pair: they differ only in a channel's mark
+    ("in_l" and "in_r", "input1" and "input2", "in" and "in1", "input" and "inputR"). */
+bool namedAsPair (const juce::String& first, const juce::String& second)
+{
+    auto a = first.toLowerCase(), b = second.toLowerCase();
+    while (a.isNotEmpty() && b.isNotEmpty() && a[0] == b[0])
+        a = a.substring (1), b = b.substring (1);
+    while (a.isNotEmpty() && b.isNotEmpty() && a.getLastCharacter() == b.getLastCharacter())
+        a = a.dropLastCharacters (1), b = b.dropLastCharacters (1);
+
+    static const juce::StringArray marks[] { { "l", "r" }, { "left", "right" }, { "1", "2" }, { "0", "1" }, { "", "1" }, { "", "2" }, { "", "r" }, { "", "l" } };
+    for (const auto& m : marks)
+        if ((a == m[0] && b == m[1]) || (a == m[1] && b == m[0]))
+            return true;
+    return false;
+}
+}
+
 std::vector<int> sidechainsInMainInput (const juce::String& uri)
 {
     static std::mutex lock;
@@ -222,12 +242,13 @@ std::vector<int> sidechainsInMainInput (const juce::String& uri)
             ++channel;
         }
 
-        // Two inputs into one output are no stereo pair when one of them alone is named the input:
-        // the other is a key, a modulator or a control signal at audio rate (a delay time).
+        // Two inputs into one output that are not named as a stereo pair are an input and a key, a
+        // modulator or a control signal at audio rate (a delay time, a coordinate): the input is
+        // the one named so, else the first.
         const auto isInput = [] (const auto& p) { return p.second.equalsIgnoreCase ("input") || p.second.equalsIgnoreCase ("in"); };
-        if (outputs == 1 && plain.size() == 2 && std::count_if (plain.begin(), plain.end(), isInput) == 1)
+        if (outputs == 1 && plain.size() == 2 && ! namedAsPair (plain[0].second, plain[1].second))
         {
-            channels.push_back (isInput (plain[0]) ? plain[1].first : plain[0].first);
+            channels.push_back (isInput (plain[1]) && ! isInput (plain[0]) ? plain[0].first : plain[1].first);
             std::sort (channels.begin(), channels.end());
         }
 

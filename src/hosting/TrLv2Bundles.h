@@ -34,9 +34,10 @@ namespace TrLv2Bundles
 
     /** The channels of an LV2 plugin's main input bus that are sidechain ports, in order: the LV2
         host puts every required audio input without a port group into that bus, sidechains
-        included. Of two inputs into one output of which one alone is named "input" or "in", the
-        other counts as a sidechain too: a key, a modulator or a control signal at audio rate,
-        held at rest while the input is measured. Looked up once per URI. */
+        included. Of two inputs into one output that are not named as a stereo pair, the one not
+        named "input" or "in" (else the second) counts as a sidechain too: a key, a modulator or
+        a control signal at audio rate, held at rest while the input is measured. Looked up once
+        per URI. */
     std::vector<int> sidechainsInMainInput (const juce::String& uri);
 
     /** Where an LV2 plugin's main output pair sits among the channels the LV2 host gives it.

@@ -222,15 +222,16 @@ TEST (Lv2Bundles, AMonoPluginIsMeasuredOnItsOneChannel)
 
 TEST (Lv2Bundles, ASidechainPortInTheMainBusIsNoInputOfTheMeasurement)
 {
-    // The first plugin marks its key a sidechain; the second only names its other port "input".
-    for (const auto* uri : { "urn:testrig:fixtures:lv2-keyed", "urn:testrig:fixtures:lv2-modulated" })
+    // The first plugin marks its key a sidechain; the second only names its other port "input";
+    // the third names its two inputs as no pair ("x" and "y"): its first is the input.
+    for (const auto* uri : { "urn:testrig:fixtures:lv2-keyed", "urn:testrig:fixtures:lv2-modulated", "urn:testrig:fixtures:lv2-coordinates" })
     {
         TrSlotManager manager;
         ASSERT_EQ (loadFromSet (manager, uri), "");
         auto& slot = manager.slot (0);
         EXPECT_EQ (slotLayoutName (slot), "mono") << uri << ": its key comes first in the main bus";
 
-        // The plugin subtracts its key from its input: only an untouched key leaves the tone whole.
+        // Each subtracts its key from its input: only an untouched key leaves the tone whole.
         const auto tone = [] (long long n) { return 0.5 * std::sin (0.01 * static_cast<double> (n)); };
         std::vector<double> capture;
         juce::String error;
