@@ -220,9 +220,10 @@ def judge_delay(render, uri):
 
 
 def judge_unreported(render, uri, claim):
-    """"its output arrives N smp late and it reports 0": the report and the first arrival."""
+    """"its output arrives N smp late and it reports 0": the report and the first arrival, on the
+    first main output (TESTRIG's left channel: a stereo delay's two sides may differ)."""
     h, reported, has_port = impulse_response(render, uri)
-    onset, first, peak, top = arrivals(h)
+    onset, first, peak, top = arrivals(h[:, :1])
     said = f"reports {reported:.0f} smp" + ("" if has_port else " (no latency port)")
     if top < 10 ** (SILENT_DB / 20):
         return said + ", no response to the noise probe", "UNCHECKED"
