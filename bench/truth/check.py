@@ -313,14 +313,16 @@ def judge_dc(render, uri):
     return saw, "TRUE" if max(idle_db, tone_db, quiet_db) > DC_DBFS else "FALSE"
 
 
-def judge_silent(render, uri):
-    """The output's level re the input's, for a -12 dBFS tone and -12 dBFS noise."""
+def judge_silent(render, uri, claim):
+    """The output's level re the input's, for a -12 dBFS tone and -12 dBFS noise; a claim about the
+    fundamental is about the tone alone (a crossover's low band passes noise, not a 1 kHz tone)."""
     gains = []
     for signal in ("quiet tone", "quiet noise"):
         y, _ = render(uri, signal)
         gains.append(rms_dbfs(y[-RATE:]) - db(np.mean(SIGNALS[signal]()[-RATE:] ** 2)))
     saw = f"output re input: -12 dBFS tone {fmt(gains[0])}, -12 dBFS noise {fmt(gains[1])}"
-    return saw, "TRUE" if max(gains) < SILENT_DB else "FALSE"
+    judged = gains[:1] if "fundamental" in claim else gains
+    return saw, "TRUE" if max(judged) < SILENT_DB else "FALSE"
 
 
 # ---- reading the reports
@@ -337,7 +339,7 @@ CLASSES = [
     ("silent", r"Measurement failed.*(silent|below -100 dB)", judge_silent),
 ]
 JUDGES = {name: judge for name, _, judge in CLASSES}
-CLAIMED_FIGURES = {"late, unreported"}
+CLAIMED_FIGURES = {"late, unreported", "silent"}
 LABEL = re.compile(r"^\s*[A-Za-z][\w ()-]*:\s+")
 
 
@@ -392,7 +394,7 @@ def judge(render, uri, cls, claim):
     if uri is None:
         return "VST3 only: no LV2 build of it is installed", "UNCHECKED"
     try:
-        # The judges of claims that carry a figure read it from the claim.
+        # The judges of claims that carry a figure or a specific read it from the claim.
         return JUDGES[cls](render, uri, claim) if cls in CLAIMED_FIGURES else JUDGES[cls](render, uri)
     except Unchecked as why:
         return f"cannot render: {why}", "UNCHECKED"
