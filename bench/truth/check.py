@@ -86,7 +86,8 @@ SIGNALS = {
     "silence": lambda: np.zeros(2 * RATE),
     "burst then silence": lambda: np.concatenate([noise(RATE, 3, -12.0), np.zeros(15 * RATE)]),
     # Four seconds: a plugin whose sound dies away on a steady input is silent by the last one.
-    "quiet tone": lambda: sine(-12.0, 4 * RATE),
+    # The checks' own tone: 997 Hz, whole periods in every whole second.
+    "quiet tone": lambda: 10 ** (-12.0 / 20) * np.sin(2 * np.pi * 997.0 * np.arange(4 * RATE) / RATE),
     "quiet noise": lambda: noise(4 * RATE, 4, -12.0),
 }
 
@@ -302,13 +303,14 @@ def judge_rings_on(render, uri):
 
 
 def judge_dc(render, uri):
-    """The output's mean on silence and on the settled tone, at both levels TESTRIG uses (-6 dBFS
-    for the harmonics, -12 dBFS for the checks): an offset may come with the level."""
+    """The output's mean on silence and on the settled tone, at both tones TESTRIG uses (1 kHz at
+    -6 dBFS for the harmonics, 997 Hz at -12 dBFS for the checks): an offset may come with the
+    level."""
     idle, _ = render(uri, "silence")
     tone, _ = render(uri, "tone")
     quiet, _ = render(uri, "quiet tone")
     # The means over whole tone periods, after the tone has settled.
-    idle_db, tone_db, quiet_db = (db(np.max(y.mean(axis=0) ** 2)) for y in (idle, tone[TONE_WINDOWS[0] :], quiet[2 * RATE :]))
+    idle_db, tone_db, quiet_db = (db(np.max(y.mean(axis=0) ** 2)) for y in (idle, tone[TONE_WINDOWS[0] :], quiet[2 * RATE : 3 * RATE]))
     saw = f"mean on silence {fmt(idle_db, 'dBFS')}, with a -6 dBFS tone {fmt(tone_db, 'dBFS')}, with a -12 dBFS tone {fmt(quiet_db, 'dBFS')}"
     return saw, "TRUE" if max(idle_db, tone_db, quiet_db) > DC_DBFS else "FALSE"
 
