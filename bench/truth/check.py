@@ -231,7 +231,8 @@ def judge_unreported(render, uri, claim):
     figure = float(re.search(r"arrives (?:more than )?([\d.]+) smp", claim).group(1))
     saw = f"{said}; response starts {onset}, first arrival {first}, peak {peak} smp"
     slack = max(DELAY_SLACK, 0.01 * figure)
-    arrives = first >= figure - slack if "more than" in claim else abs(first - figure) <= slack
+    # As for a report: the first arrival, or the peak when an earlier, weaker tap comes first.
+    arrives = first >= figure - slack if "more than" in claim else min(abs(first - figure), abs(peak - figure)) <= slack
     return saw, "TRUE" if reported == 0 and arrives else "FALSE"
 
 
