@@ -1,6 +1,7 @@
 #include "TrSettle.h"
 
 #include "TrMiniFft.h"
+#include "hosting/TrLv2Bundles.h"
 #include "hosting/TrPluginSlot.h"
 #include "hosting/TrReportedLatency.h"
 
@@ -16,6 +17,13 @@ constexpr double steadyChange = 1e-5;    // -50 dB of the period's energy
 constexpr double decayedEnergy = 1e-10;  // -100 dB of the steady output's energy
 constexpr double heardEnergy = 1e-10;    // -100 dB of the tone's energy: output, not silence
 constexpr int agreementsNeeded = 2;
+constexpr int workerBlocks = 8;
+constexpr int workerPauseMs = 10;
+
+bool handsOutWork (const juce::AudioPluginInstance& plugin)
+{
+    return isLv2 (plugin) && TrLv2Bundles::usesWorker (plugin.getPluginDescription().fileOrIdentifier);
+}
 
 /** One period of output, read per mode; each call renders whole blocks and keeps the overshoot. */
 class PeriodReader
@@ -143,6 +151,21 @@ bool run (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, T
     const auto tone = multitone (period, sampleRate, amplitude);
     PeriodReader reader (plugin, blockSize, mode);
     Outcome o;
+
+    // Work an LV2 plugin schedules as it starts is done on the host's worker thread, even offline:
+    // a few blocks of silence with a pause after each give it the time a live host would.
+    if (handsOutWork (plugin))
+    {
+        const std::vector<float> quiet (static_cast<size_t> (blockSize), 0.0f);
+        std::vector<double> ignored;
+        long long rendered = 0;
+        for (int i = 0; i < workerBlocks; ++i)
+        {
+            if (! reader.read (quiet, ignored, rendered, cancel))
+                return false;
+            juce::Thread::sleep (workerPauseMs);
+        }
+    }
 
     // The first block tells an LV2 plugin's latency; it bounds how long the output may take.
     std::vector<double> previous, current;

@@ -6,6 +6,7 @@
 #include <lilv/lilv.h>
 
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/worker/worker.h>
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -259,6 +260,28 @@ std::vector<int> sidechainsInMainInput (const juce::String& uri)
 
     known[uri] = channels;
     return channels;
+}
+
+bool usesWorker (const juce::String& uri)
+{
+    static std::mutex lock;
+    static std::map<juce::String, bool> known;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (const auto found = known.find (uri); found != known.end())
+        return found->second;
+
+    bool uses = false;
+    TrLv2Lookup lookup (uri, {});
+    if (const auto* plugin = lookup.plugin)
+    {
+        auto* features = lilv_plugin_get_supported_features (plugin);
+        uses = lilv_nodes_contains (features, lookup.node (LV2_WORKER__schedule));
+        lilv_nodes_free (features);
+    }
+
+    known[uri] = uses;
+    return uses;
 }
 
 MainOutput mainOutputOf (const juce::String& uri)

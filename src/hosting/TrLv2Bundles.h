@@ -40,6 +40,11 @@ namespace TrLv2Bundles
         per URI. */
     std::vector<int> sidechainsInMainInput (const juce::String& uri);
 
+    /** Whether an LV2 plugin hands work to the host's worker (work:schedule). JUCE's LV2 host does
+        that work on a thread of its own even when rendering offline, so its result (a convolver's
+        impulse response, say) arrives whenever that thread is done. Looked up once per URI. */
+    bool usesWorker (const juce::String& uri);
+
     /** Where an LV2 plugin's main output pair sits among the channels the LV2 host gives it.
         Without a declared main output the host makes the group whose URI sorts first its first
         bus, which may be an auxiliary output (a sampler's direct outputs); the main output is

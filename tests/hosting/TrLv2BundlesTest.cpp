@@ -2,6 +2,7 @@
 #include "hosting/TrLv2Bundles.h"
 #include "hosting/TrLv2Probe.h"
 #include "analyzers/TrChecksAnalyzer.h"
+#include "analyzers/TrFreqResponseAnalyzer.h"
 #include "hosting/TrReportedLatency.h"
 #include "dsp/TrSinkRender.h"
 #include "hosting/TrSlotManager.h"
@@ -246,6 +247,17 @@ TEST (Lv2Bundles, ASidechainPortInTheMainBusIsNoInputOfTheMeasurement)
         ASSERT_TRUE (keyed.render (2048, tone, [&] (long long, double v) { largest = std::max (largest, std::abs (v)); }, {}, {}, nonFinite));
         EXPECT_LT (largest, 1e-6) << uri;
     }
+}
+
+TEST (Lv2Bundles, WorkAPluginHandsOutAsItStartsIsDoneBeforeItIsMeasured)
+{
+    // The plugin halves its gain once its worker, on the host's own thread, has taken 20 ms.
+    TrSlotManager manager;
+    ASSERT_EQ (loadFromSet (manager, "urn:testrig:fixtures:lv2-loader"), "");
+    const auto r = TrFreqResponseAnalyzer::run (manager.slot (0), {}, nullptr, {});
+    ASSERT_EQ (r.error, "");
+    EXPECT_NEAR (r.gainAt1kDb, -6.02, 0.05);
+    EXPECT_FALSE (r.timeVariant);
 }
 
 TEST (Lv2Probe, APluginIsOnlyGivenTheBlockLengthsItDeclares)
