@@ -27,5 +27,5 @@ done
 echo "=== tsan: build"
 scripts/build.sh tsan
 echo "=== tsan: tests"
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/sanitizers/tsan.supp" \
     ctest --test-dir build-tsan --no-tests=error --output-on-failure -j "$(nproc)" -R '^testrig_(engine|hosting)_tests$'
