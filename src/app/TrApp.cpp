@@ -4,7 +4,10 @@
 #include "TrConsole.h"
 #include "TrCrashLog.h"
 #include "TrModeDispatch.h"
+#include "TrStopSignals.h"
+#include "TrWindowLock.h"
 #include "hosting/TrPrivateTemp.h"
+#include "settings/TrSettings.h"
 #include "ui/UxFonts.h"
 
 #include <atomic>
@@ -51,13 +54,21 @@ const juce::String TrApplication::getApplicationVersion()
 
 bool TrApplication::moreThanOneInstanceAllowed()
 {
-    return TrModeDispatch::allowsSeveralInstances (getCommandLineParameters());
+    // The framework's lock is one file for every user on the machine: TrWindowLock keeps one
+    // window per user instead.
+    return true;
 }
 
 void TrApplication::initialise (const juce::String&)
 {
     TrCrashLog::install();
     std::atexit (refuseUnexpectedExit);
+
+    if (geteuid() == 0)
+    {
+        static constexpr char warning[] = "warning: TESTRIG is running as root - every plugin it loads runs as root too\n";
+        [[maybe_unused]] const auto written = write (STDERR_FILENO, warning, sizeof (warning) - 1);
+    }
 
     const auto args = getCommandLineParameterArray();
     const auto* mode = TrModeDispatch::findMode (args);
@@ -78,6 +89,7 @@ void TrApplication::initialise (const juce::String&)
 
     if (mode != nullptr)
     {
+        TrStopSignals::install();
         setApplicationReturnValue (TrModeDispatch::runGuarded (*mode, args));
         quit();
         return;
@@ -91,10 +103,25 @@ void TrApplication::initialise (const juce::String&)
         return;
     }
 
+    const auto lock = TrWindowLock::take (TrSettings::options().getDefaultFile().getSiblingFile ("TESTRIG.lock"));
+    if (! lock.taken && lock.problem.isEmpty())
+    {
+        TrConsole::print ("TESTRIG is already running (pid " + juce::String (lock.holder) + ")\n");
+        TrWindowLock::raise (lock.holder);
+        quit();
+        return;
+    }
+    if (lock.problem.isNotEmpty())
+        TrConsole::print ("warning: " + lock.problem + " - a second window could start beside this one\n");
+
     UxFonts::initialize();
     lookAndFeel = std::make_unique<UxLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     mainWindow = std::make_unique<TrMainWindow> (getApplicationName());
+    TrWindowLock::listenForRaise ([this] {
+        if (mainWindow != nullptr)
+            mainWindow->toFront (true);
+    });
 }
 
 void TrApplication::shutdown()

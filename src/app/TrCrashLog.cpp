@@ -2,6 +2,7 @@
 
 #include "TrCrashSymbols.h"
 #include "TrCrashText.h"
+#include "base/TrSafeFiles.h"
 #include "hosting/TrMessageThread.h"
 
 #include <atomic>
@@ -57,7 +58,9 @@ void writeText (int fd, const char* text)
     telling standard output so. */
 int openLog()
 {
-    const int fd = open (logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Never through a link: one planted beside the executable would have the log appended to
+    // whatever it points at.
+    const int fd = open (logPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || fallbackPath[0] == '\0')
         return fd;
 
@@ -81,7 +84,7 @@ int openLog()
         }
     }
     mkdir (fallbackFolder, 0700);
-    return open (fallbackPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    return open (fallbackPath, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 const char* describeSignal (int signal)
@@ -130,6 +133,7 @@ void appendToLog (const TrCrashText& text)
 // Removing a tree takes more than the calls a signal handler may make; a child process may.
 void removeFolder()
 {
+    TrSafeFiles::removeTemporariesNow();
     if (folderToRemove[0] == '\0')
         return;
 
@@ -248,6 +252,10 @@ void install()
 
     for (auto s : fatalSignals)
         sigaction (s, &action, nullptr);
+
+    // Under a file size limit a write then fails with its error, which every writer reports,
+    // instead of ending the process midway through a file or the crash report.
+    signal (SIGXFSZ, SIG_IGN);
 }
 
 void noteMode (const juce::String& mode)

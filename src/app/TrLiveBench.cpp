@@ -5,9 +5,16 @@
 #include "analyzers/TrParamChecks.h"
 #include "engines/TrLiveEngine.h"
 #include "export/TrFileWrite.h"
+#include "hosting/TrPrivateTemp.h"
+#include "base/TrSafeFiles.h"
 #include "results/TrNumberFormat.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -127,6 +134,29 @@ double TrLiveBench::jaggedness (const std::vector<float>& freqHz, const std::vec
     return count > 0 ? std::sqrt (sum / count) : 0.0;
 }
 
+juce::File TrLiveBench::defaultCsv (juce::String& error)
+{
+    // Only a folder of this user's own that no one else may enter: anything else could hold a
+    // link planted by another user.
+    if (const auto* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
+    {
+        struct stat info {};
+        if (lstat (runtime, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0077) == 0)
+            return juce::File (juce::String::fromUTF8 (runtime)).getChildFile (csvName);
+    }
+
+    // Beside the private folder, not in it: that one goes when the run ends.
+    const auto privateFolder = TrPrivateTemp::folder();
+    const auto parent = privateFolder != juce::File() ? privateFolder.getParentDirectory().getFullPathName() : juce::String ("/tmp");
+    auto pattern = (parent.trimCharactersAtEnd ("/") + "/TESTRIG-live-XXXXXX").toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+    {
+        error = "cannot make a folder for the CSV in " + parent + ": " + juce::String (std::strerror (errno)) + " - name a file with --csv";
+        return {};
+    }
+    return juce::File (juce::String::fromUTF8 (pattern.c_str())).getChildFile (csvName);
+}
+
 int runLiveBenchMode (const juce::StringArray& args)
 {
     const auto options = TrBenchRun::readArgs (args, "--bench-live");
@@ -140,6 +170,15 @@ int runLiveBenchMode (const juce::StringArray& args)
                                                         TrParamChecks::liveSeconds (seconds, "--seconds") });
     if (problem.isNotEmpty())
         return TrBenchRun::fail (problem);
+
+    // Known before the plugin runs: a place that cannot be had fails the run at once.
+    juce::String csvProblem;
+    const auto csv = options->has ("--csv") ? juce::File::getCurrentWorkingDirectory().getChildFile (options->text ("--csv"))
+                                            : TrLiveBench::defaultCsv (csvProblem);
+    if (csvProblem.isNotEmpty())
+        return TrBenchRun::fail (csvProblem);
+    if (const auto refusal = TrSafeFiles::whyNotReplaceable (csv); refusal.isNotEmpty())
+        return TrBenchRun::fail (TrFileWrite::couldNotWrite (csv) + ": " + refusal);
 
     TrSlotManager manager;
     auto& slot = manager.slot (0);
@@ -178,9 +217,8 @@ int runLiveBenchMode (const juce::StringArray& args)
         << "  sweep = " << fixed (jSweep, 4) << " dB" << (jSweep > 0.0 ? "   ratio live/sweep = " + fixed (jLive / jSweep, 1) + "x" : juce::String()) << "\n";
     TrConsole::print (out);
 
-    const juce::File csv (TrLiveBench::csvPath);
-    if (TrFileWrite::replaceWithText (csv, csvText (live, sweepAtLive)).failed())
-        return TrBenchRun::fail ("could not write " + csv.getFullPathName());
+    if (const auto written = TrFileWrite::replaceWithText (csv, csvText (live, sweepAtLive)); written.failed())
+        return TrBenchRun::fail (written.getErrorMessage());
     TrConsole::print ("wrote " + csv.getFullPathName() + "\n");
     return 0;
 }

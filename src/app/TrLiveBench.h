@@ -8,8 +8,13 @@ int runLiveBenchMode (const juce::StringArray& args);
 
 namespace TrLiveBench
 {
-/** Where the curves go, replaced on every run. */
-inline constexpr const char* csvPath = "/tmp/testrig_live_vs_sweep.csv";
+/** The file the curves go to without --csv, replaced on every run. */
+inline constexpr const char* csvName = "testrig_live_vs_sweep.csv";
+
+/** The user's own place for that file: $XDG_RUNTIME_DIR when it is a folder only this user may
+    enter, else a new folder made with mkdtemp under TMPDIR (or /tmp). Invalid, with error set,
+    when neither can be had. */
+juce::File defaultCsv (juce::String& error);
 
 /** A curve's value at each frequency, interpolated in log frequency; NaN outside its range. */
 std::vector<double> resample (const std::vector<float>& freqHz, const std::vector<float>& db, const std::vector<float>& at);

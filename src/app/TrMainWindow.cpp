@@ -51,7 +51,7 @@ void TrMainWindow::storeState()
 
     auto& settings = content->settings;
     settings.props->setValue ("window.state", getWindowStateAsString());
-    settings.props->saveIfNeeded();
+    settings.save();
 
     // A running job holds the slots' locks: it ends before any plugin's state is read. Playback
     // ends with the window.
@@ -74,7 +74,7 @@ void TrMainWindow::storeState()
 
     // Written now, not when the settings object goes: a plugin that crashes or hangs in its own
     // clean-up must not take the session with it.
-    settings.props->saveIfNeeded();
+    settings.save();
 }
 
 void TrMainWindow::closeButtonPressed()

@@ -55,15 +55,6 @@ bool loadsPlugins (const Mode& mode)
     return mode.run != runHelpMode && mode.run != runVersionMode;
 }
 
-bool allowsSeveralInstances (const juce::String& commandLineText)
-{
-    if (commandLineText.contains ("--bench") || commandLineText.contains ("--list-params"))
-        return true;
-
-    const auto words = juce::StringArray::fromTokens (commandLineText, true);
-    return words.contains ("--help", false) || words.contains ("-h", false) || words.contains ("--version", false);
-}
-
 namespace
 {
 int failWith (const juce::String& text)

@@ -24,9 +24,6 @@ namespace TrModeDispatch
     /** Whether the mode hosts plugins (every mode but help and version). */
     bool loadsPlugins (const Mode& mode);
 
-    /** Whether a process started with this command-line text may run beside another instance. */
-    bool allowsSeveralInstances (const juce::String& commandLineText);
-
     /** Runs a headless mode; an exception escaping it prints an "error: " line and gives status 1. */
     int runGuarded (const Mode& mode, const juce::StringArray& args);
 }

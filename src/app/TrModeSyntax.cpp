@@ -78,10 +78,11 @@ std::vector<TrModeSyntax> table()
     TrModeSyntax live;
     live.flag = "--bench-live";
     live.numbers = { "--sr", "--seconds", "--level" };
+    live.texts = { "--csv" };
     live.repeatable = { "--param" };
-    live.usage = "usage: TESTRIG --bench-live <path> [--seconds n] [--level db] [--sr rate]";
-    live.synopsis = "TESTRIG --bench-live <plugin> [--seconds n] [--level db]";
-    live.purpose = "the live response estimate against the sweep, both written to /tmp/testrig_live_vs_sweep.csv";
+    live.usage = "usage: TESTRIG --bench-live <path> [--seconds n] [--level db] [--sr rate] [--csv file]";
+    live.synopsis = "TESTRIG --bench-live <plugin> [--seconds n] [--level db] [--csv file]";
+    live.purpose = "the live response estimate against the sweep, both written to a CSV file (--csv, or one in $XDG_RUNTIME_DIR)";
     modes.push_back (live);
 
     modes.push_back (bench ("--bench-checks", "usage: TESTRIG --bench-checks <path> [--sr rate]",

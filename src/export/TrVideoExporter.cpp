@@ -1,5 +1,6 @@
 #include "TrVideoExporter.h"
 
+#include "base/TrSafeFiles.h"
 #include "chart/TrChartView.h"
 
 extern "C"
@@ -13,6 +14,7 @@ extern "C"
 
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -29,30 +31,57 @@ struct Deleters
     void operator() (AVFrame* f) const { av_frame_free (&f); }
     void operator() (AVPacket* p) const { av_packet_free (&p); }
     void operator() (SwsContext* s) const { sws_freeContext (s); }
-    void operator() (AVFormatContext* f) const
+    void operator() (AVFormatContext* f) const { avformat_free_context (f); }
+    void operator() (AVIOContext* io) const
     {
-        if (f->pb != nullptr)
-            avio_closep (&f->pb);
-        avformat_free_context (f);
+        av_freep (&io->buffer);
+        avio_context_free (&io);
     }
 };
 
 template <typename T>
 using Owned = std::unique_ptr<T, Deleters>;
 
+// The muxer writes through the temporary file's own descriptor: opening it again by name could
+// follow a link planted there meanwhile.
+int writeToFile (void* fd, uint8_t* data, int size)
+{
+    return TrSafeFiles::writeAll (*static_cast<int*> (fd), data, static_cast<size_t> (size)) ? size : AVERROR (EIO);
+}
+
+int64_t seekInFile (void* fd, int64_t offset, int whence)
+{
+    if ((whence & AVSEEK_SIZE) != 0)
+        return AVERROR (ENOSYS);
+    const auto at = lseek (*static_cast<int*> (fd), static_cast<off_t> (offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR (errno) : static_cast<int64_t> (at);
+}
+
 /** One encoding: the muxer on the temporary file, the encoder and the colour conversion. */
 class Encoder
 {
 public:
-    juce::String open (const juce::File& file, int width, int height, int fps)
+    juce::String open (int& fd, int width, int height, int fps)
     {
         // Problems come back as texts; the libraries' own chatter would reach the user's terminal.
         av_log_set_level (AV_LOG_QUIET);
 
         AVFormatContext* raw = nullptr;
-        if (avformat_alloc_output_context2 (&raw, nullptr, "mp4", file.getFullPathName().toRawUTF8()) < 0 || raw == nullptr)
+        if (avformat_alloc_output_context2 (&raw, nullptr, "mp4", nullptr) < 0 || raw == nullptr)
             return "could not create AVAssetWriter";
         format.reset (raw);
+
+        constexpr int ioBufferSize = 1 << 16;
+        auto* ioBuffer = static_cast<unsigned char*> (av_malloc (ioBufferSize));
+        if (ioBuffer == nullptr)
+            return "could not create AVAssetWriter";
+        io.reset (avio_alloc_context (ioBuffer, ioBufferSize, 1, &fd, nullptr, writeToFile, seekInFile));
+        if (io == nullptr)
+        {
+            av_free (ioBuffer);
+            return "could not create AVAssetWriter";
+        }
+        format->pb = io.get();
 
         // By name: a generic H.264 lookup may pick a hardware encoder, and libx264rgb plays almost nowhere.
         const auto* codec = avcodec_find_encoder_by_name ("libx264");
@@ -82,8 +111,6 @@ public:
         stream->time_base = c->time_base;
         stream->avg_frame_rate = c->framerate;
 
-        if (avio_open (&format->pb, file.getFullPathName().toRawUTF8(), AVIO_FLAG_WRITE) < 0)
-            return "could not create AVAssetWriter";
         if (const auto code = avformat_write_header (format.get(), nullptr); code < 0)
             return "AVAssetWriter could not start: " + describe (code);
 
@@ -127,8 +154,9 @@ public:
             return "writer finished with error: " + lastError;
         if (const auto code = av_write_trailer (format.get()); code < 0)
             return "writer finished with error: " + describe (code);
-        if (const auto code = avio_closep (&format->pb); code < 0)
-            return "writer finished with error: " + describe (code);
+        avio_flush (io.get());
+        if (io->error < 0)
+            return "writer finished with error: " + describe (io->error);
         return {};
     }
 
@@ -155,6 +183,7 @@ private:
         }
     }
 
+    Owned<AVIOContext> io;
     Owned<AVFormatContext> format;
     Owned<AVCodecContext> encoder;
     Owned<AVFrame> frame;
@@ -196,17 +225,22 @@ juce::String TrVideoExporter::exportReveal (const TrChart::Model& model, const s
     if (! folder.createDirectory())
         return "could not create AVAssetWriter";
 
+    if (const auto refusal = TrSafeFiles::whyNotReplaceable (target); refusal.isNotEmpty())
+        return refusal;
+
     // Encoded beside the target and moved over it only when complete.
-    const auto partial = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + ".part", ".mp4", false);
+    auto partial = TrSafeFiles::createBeside (target, 0666);
+    if (partial.fd < 0)
+        return partial.error;
     const auto failed = [&partial] (const juce::String& why) {
-        partial.deleteFile();
+        TrSafeFiles::discard (partial);
         return why;
     };
 
     juce::String problem;
     {
         Encoder encoder;
-        if (problem = encoder.open (partial, width, height, settings.fps); problem.isNotEmpty())
+        if (problem = encoder.open (partial.fd, width, height, settings.fps); problem.isNotEmpty())
             return failed (problem);
 
         // The card around the chart and the chart's grid never change: drawn once, then each
@@ -242,7 +276,7 @@ juce::String TrVideoExporter::exportReveal (const TrChart::Model& model, const s
             return failed (problem);
     }
 
-    if (! partial.moveFileTo (target))
-        return failed ("writer finished with error: could not move the video to " + target.getFullPathName());
+    if (problem = TrSafeFiles::moveInto (partial, target); problem.isNotEmpty())
+        return "writer finished with error: " + problem;
     return {};
 }

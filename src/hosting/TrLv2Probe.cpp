@@ -57,7 +57,7 @@ int signalOfUnusedInstance (const LilvPlugin* plugin, const LilvNode* control)
 
     if (child == 0)
     {
-        for (const auto s : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+        for (const auto s : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGINT, SIGTERM })
             std::signal (s, SIG_DFL);
         const auto quiet = open ("/dev/null", O_WRONLY);
         dup2 (quiet, STDOUT_FILENO);

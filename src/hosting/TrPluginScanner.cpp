@@ -59,7 +59,7 @@ void TrPluginScanner::persist()
 {
     if (const auto xml = list.createXml())
         settings.props->setValue ("scannedPlugins", xml.get());
-    settings.props->saveIfNeeded();
+    settings.save();
 }
 
 juce::FileSearchPath TrPluginScanner::foldersFor (juce::AudioPluginFormat& format) const

@@ -1,13 +1,18 @@
 #include "TrPrivateTemp.h"
 
+#include "base/TrSafeFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace TrPrivateTemp
 {
 namespace
 {
+const juce::String namePrefix ("TESTRIG-");
+
 struct Folder
 {
     juce::File file;
@@ -23,7 +28,9 @@ struct Folder
         }
 
         const juce::String parent (fromEnvironment != nullptr ? fromEnvironment : "/tmp");
-        auto pattern = (parent.trimCharactersAtEnd ("/") + "/TESTRIG-XXXXXX").toStdString();
+        // The process id in the name lets a later run remove what a killed one left.
+        TrSafeFiles::removeLeftovers (juce::File::getCurrentWorkingDirectory().getChildFile (parent), namePrefix);
+        auto pattern = (parent.trimCharactersAtEnd ("/") + "/" + namePrefix + juce::String (static_cast<int> (getpid())) + "-XXXXXX").toStdString();
         if (mkdtemp (pattern.data()) == nullptr)
         {
             error = "cannot make a private temporary folder in " + parent + ": " + juce::String (std::strerror (errno))

@@ -22,21 +22,40 @@ TrSessionRestore::Outcome TrSessionRestore::begin (TrSettings& settings, TrSlotM
 {
     Outcome outcome;
     auto& props = *settings.props;
+    if (settings.startNote.isNotEmpty())
+    {
+        outcome.title = "Settings not read";
+        outcome.text = settings.startNote;
+    }
 
     if (props.getBoolValue (flagKey))
     {
         for (int i = 0; i < TrSlotManager::numSlots; ++i)
             settings.clearSlotPluginPath (i);
         props.setValue (flagKey, false);
-        props.save();
+        settings.save();
         outcome.title = "Session not restored";
         outcome.text = "A plugin crashed TESTRIG while the last session was loading. The slots were cleared - reload plugins manually.";
         return outcome;
     }
 
-    // On disk before any plugin code runs.
+    // On disk before any plugin code runs: without it a plugin that crashes while loading would
+    // crash every start.
+    auto anyStored = false;
+    for (int i = 0; i < TrSlotManager::numSlots; ++i)
+        anyStored = anyStored || props.getValue (TrSettings::slotKey (i)).isNotEmpty();
+    if (! anyStored)
+        return outcome;
     props.setValue (flagKey, true);
-    props.save();
+    if (! settings.save())
+    {
+        props.setValue (flagKey, false);
+        props.setNeedsToBeSaved (false);
+        outcome.title = "Session not restored";
+        outcome.text = "TESTRIG cannot write its settings (" + settings.lastSaveProblem
+                     + "), so it could not notice a plugin that crashes while loading. The last session's plugins were not loaded.";
+        return outcome;
+    }
 
     for (int i = 0; i < TrSlotManager::numSlots; ++i)
     {
@@ -81,5 +100,5 @@ TrSessionRestore::Outcome TrSessionRestore::begin (TrSettings& settings, TrSlotM
 void TrSessionRestore::finish (TrSettings& settings)
 {
     settings.props->setValue (flagKey, false);
-    settings.props->save();
+    settings.save();
 }

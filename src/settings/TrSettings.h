@@ -8,12 +8,24 @@
 class TrSettings final
 {
 public:
-    /** Copies a legacy file into place when there is none yet, then opens (and reads) the file. */
+    /** Copies a legacy file into place when there is none yet, then opens (and reads) the file.
+        A file that is too large, too deep or not a settings file is moved aside first. */
     TrSettings();
     ~TrSettings();
 
     /** The file's options: XML, saved 3 s after a change. */
     static juce::PropertiesFile::Options options();
+
+    /** Writes the file (mode 0600) when something changed; false, with lastSaveProblem set,
+        when it cannot be written. */
+    bool save();
+
+    /** What the start-up has to tell the user about the file (moved aside, a legacy file
+        ignored), or empty. */
+    juce::String startNote;
+
+    /** Why the last save failed, or empty. */
+    juce::String lastSaveProblem;
 
     /** "slot0.path", "slot1.path". */
     static juce::String slotKey (int index);
@@ -44,6 +56,8 @@ public:
     std::unique_ptr<juce::PropertiesFile> props;
 
 private:
+    bool unreadableLeftInPlace = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrSettings)
 };
 

@@ -260,7 +260,7 @@ void TrMainComponent::dismissWelcome()
 {
     onboardSeen = true;
     settings.props->setValue (onboardKey, true);
-    settings.props->saveIfNeeded();
+    settings.save();
     repaint();
 }
 

@@ -114,7 +114,7 @@ void TrSlotCard::openFileDialog()
         if (bundle != juce::File())
         {
             weak->settings.props->setValue ("browse.lastDir", bundle.getParentDirectory().getFullPathName());
-            weak->settings.props->saveIfNeeded();
+            weak->settings.save();
         }
         if (weak->busy())
             weak->refuseWhileBusy();

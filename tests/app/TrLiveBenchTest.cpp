@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -14,12 +16,14 @@ juce::String bundle (const juce::String& name)
     return TrTest::fixture (name).getFullPathName();
 }
 
-/** The CSV path is fixed: runs of the release and the sanitizer suites take turns on it. */
-struct CsvTurn
+/** A folder of the test's own, removed afterwards. */
+struct Folder
 {
-    CsvTurn() { EXPECT_TRUE (lock.enter (600000)); }
-    ~CsvTurn() { lock.exit(); }
-    juce::InterProcessLock lock { "testrig_live_vs_sweep_csv" };
+    juce::TemporaryFile made { "live" };
+    juce::File folder = made.getFile();
+    Folder() { folder.createDirectory(); }
+    ~Folder() { folder.deleteRecursively(); }
+    juce::File operator/ (const char* name) const { return folder.getChildFile (name); }
 };
 
 /** The CSV row whose live frequency is nearest 1 kHz: live dB, sweep dB. */
@@ -54,12 +58,12 @@ TEST (LiveBench, TheLiveCurveAgreesWithTheSweepAndBothGoToTheCsv)
         { "peaking EQ", bundle ("TestrigFixture"), { "--param", "Mode=" + juce::String (TrTest::fixtureMode ("Peak EQ"), 6) }, 6.0, 0 },
         { "37 samples of latency", bundle ("TestrigLatency37"), {}, 0.0, 37 },
     };
-    CsvTurn turn;
+    Folder out;
     for (const auto& c : cases)
     {
-        const juce::File csv (TrLiveBench::csvPath);
+        const auto csv = out / "curves.csv";
         csv.deleteFile();
-        auto args = juce::StringArray { "--bench-live", c.plugin, "--seconds", "1.5" };
+        auto args = juce::StringArray { "--bench-live", c.plugin, "--seconds", "1.5", "--csv", csv.getFullPathName() };
         args.addArray (c.params);
         const auto r = TrTest::runTestrig (args);
         ASSERT_EQ (r.exitStatus, 0) << c.label << "\n" << r.output;
@@ -70,7 +74,7 @@ TEST (LiveBench, TheLiveCurveAgreesWithTheSweepAndBothGoToTheCsv)
         EXPECT_EQ (starts, 1) << c.label << ": one start, no restart\n" << r.output;
         EXPECT_TRUE (lines.contains ("latency:     reported " + juce::String (c.latency) + " smp, live-measured " + juce::String (c.latency)
                                      + ".0 smp (whole excitation periods of 4096 smp as reported)")) << r.output;
-        EXPECT_TRUE (lines.contains ("wrote /tmp/testrig_live_vs_sweep.csv")) << r.output;
+        EXPECT_TRUE (lines.contains ("wrote " + csv.getFullPathName())) << r.output;
 
         const auto text = csv.loadFileAsString();
         EXPECT_EQ (text.upToFirstOccurrenceOf ("\r\n", false, false), "freqHz,liveDb,sweepDb");
@@ -88,13 +92,12 @@ TEST (LiveBench, TheLiveCurveAgreesWithTheSweepAndBothGoToTheCsv)
 
 TEST (LiveBench, BadCommandLinesAndAnUnwritableCsvFailWithStatusOne)
 {
-    CsvTurn turn;
     const struct
     {
         juce::StringArray args;
         const char* output;
     } cases[] {
-        { { "--bench-live" }, "usage: TESTRIG --bench-live <path> [--seconds n] [--level db] [--sr rate]" },
+        { { "--bench-live" }, "usage: TESTRIG --bench-live <path> [--seconds n] [--level db] [--sr rate] [--csv file]" },
         { { "--bench-live", bundle ("TestrigFixture"), "--seconds", "100000" }, "error: --seconds must be at most 600 seconds, got 100000" },
         { { "--bench-live", "/nowhere/Missing.vst3" }, "error: " },
     };
@@ -105,15 +108,79 @@ TEST (LiveBench, BadCommandLinesAndAnUnwritableCsvFailWithStatusOne)
         EXPECT_TRUE (r.output.startsWith (c.output)) << r.output;
     }
 
-    // The file's place taken by a folder: the failure is said, not "wrote".
-    const juce::File csv (TrLiveBench::csvPath);
-    csv.deleteRecursively();
-    ASSERT_TRUE (csv.createDirectory());
-    const auto r = TrTest::runTestrig ({ "--bench-live", bundle ("TestrigFixture"), "--seconds", "1" });
-    csv.deleteRecursively();
-    EXPECT_EQ (r.exitStatus, 1) << r.output;
-    EXPECT_TRUE (r.output.contains ("error: could not write /tmp/testrig_live_vs_sweep.csv")) << r.output;
-    EXPECT_FALSE (r.output.contains ("wrote ")) << r.output;
+}
+
+TEST (LiveBench, WithoutCsvTheFileGoesToAPlaceOfTheUsersOwn)
+{
+    Folder out;
+    const auto runtime = out / "runtime";
+    ASSERT_TRUE (runtime.createDirectory());
+    ASSERT_EQ (chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
+    const auto shared = out / "shared";
+    ASSERT_EQ (mkdir (shared.getFullPathName().toRawUTF8(), 0777), 0);
+    ASSERT_EQ (chmod (shared.getFullPathName().toRawUTF8(), 0777), 0);
+
+    const struct
+    {
+        const char* label;
+        juce::String runtimeDir;
+    } cases[] {
+        { "a runtime folder of the user's own", runtime.getFullPathName() },
+        { "a runtime folder others may enter", shared.getFullPathName() },
+        { "no runtime folder", {} },
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray added { "TMPDIR=" + (out / "tmp").getFullPathName() };
+        (out / "tmp").createDirectory();
+        if (c.runtimeDir.isNotEmpty())
+            added.add ("XDG_RUNTIME_DIR=" + c.runtimeDir);
+        const auto r = TrTest::runChild (juce::File (TESTRIG_EXECUTABLE), { "--bench-live", bundle ("TestrigFixture"), "--seconds", "1" },
+                                         120.0, { "XDG_RUNTIME_DIR" }, added);
+        ASSERT_EQ (r.exitStatus, 0) << c.label << "\n" << r.output;
+        const auto wrote = r.output.fromLastOccurrenceOf ("\nwrote ", false, false).trim();
+        EXPECT_TRUE (juce::File (wrote).existsAsFile()) << c.label << "\n" << r.output;
+        EXPECT_TRUE (wrote.endsWith ("/testrig_live_vs_sweep.csv")) << wrote;
+        if (c.runtimeDir == runtime.getFullPathName())
+            EXPECT_EQ (juce::File (wrote).getParentDirectory(), runtime) << c.label;
+        else
+        {
+            EXPECT_EQ (juce::File (wrote).getParentDirectory().getParentDirectory(), out / "tmp") << c.label << ": " << wrote;
+            EXPECT_TRUE (juce::File (wrote).getParentDirectory().getFileName().startsWith ("TESTRIG-live-")) << wrote;
+        }
+    }
+    EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing in a folder others may enter";
+}
+
+TEST (LiveBench, ACsvPathThatIsNotAFileIsRefusedBeforeTheRunAndLeftAsItIs)
+{
+    Folder out;
+    const auto victim = out / "victim.txt";
+    ASSERT_TRUE (victim.replaceWithText ("precious"));
+    ASSERT_TRUE ((out / "folder.csv").createDirectory());
+    ASSERT_EQ (mkfifo ((out / "fifo.csv").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_EQ (symlink (victim.getFullPathName().toRawUTF8(), (out / "link.csv").getFullPathName().toRawUTF8()), 0);
+
+    for (const auto* name : { "folder.csv", "fifo.csv" })
+    {
+        const auto target = out / name;
+        const auto r = TrTest::runTestrig ({ "--bench-live", bundle ("TestrigFixture"), "--seconds", "1", "--csv", target.getFullPathName() });
+        EXPECT_EQ (r.exitStatus, 1) << name << "\n" << r.output;
+        EXPECT_TRUE (r.output.startsWith ("error: Could not write " + target.getFullPathName() + ": ")) << r.output;
+        EXPECT_FALSE (r.output.contains ("wrote ")) << r.output;
+        struct stat info {};
+        ASSERT_EQ (lstat (target.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISDIR (info.st_mode) || S_ISFIFO (info.st_mode)) << name << " is left as it was";
+    }
+
+    // A link at the named place is replaced as a link; the file it points at is untouched.
+    const auto link = out / "link.csv";
+    const auto r = TrTest::runTestrig ({ "--bench-live", bundle ("TestrigFixture"), "--seconds", "1", "--csv", link.getFullPathName() });
+    ASSERT_EQ (r.exitStatus, 0) << r.output;
+    EXPECT_FALSE (link.isSymbolicLink());
+    EXPECT_TRUE (link.loadFileAsString().startsWith ("freqHz,liveDb,sweepDb"));
+    EXPECT_EQ (victim.loadFileAsString(), "precious");
+    EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.part"), 0);
 }
 
 TEST (LiveBench, TheSweepIsReadAtTheLiveFrequenciesAndJudgedOnThem)
@@ -136,14 +203,15 @@ TEST (LiveBench, TheSweepIsReadAtTheLiveFrequenciesAndJudgedOnThem)
 
 TEST (LiveBench, APluginNobodyHereWroteRunsAndWritesItsCsv)
 {
-    CsvTurn turn;
-    const auto r = TrTest::runTestrigOnThirdPartyPlugin ({ "--bench-live", "/usr/lib/lv2/fil4.lv2", "--seconds", "1.5" });
+    Folder out;
+    const auto csv = out / "fil4.csv";
+    const auto r = TrTest::runTestrigOnThirdPartyPlugin ({ "--bench-live", "/usr/lib/lv2/fil4.lv2", "--seconds", "1.5", "--csv", csv.getFullPathName() });
     ASSERT_EQ (r.exitStatus, 0) << r.output;
     EXPECT_TRUE (r.output.contains ("plugin:      x42-eq - Parametric Equalizer Stereo (live multisine)")) << r.output;
     EXPECT_TRUE (r.output.contains ("gain @ 1k:   0.00 dB")) << r.output;
-    EXPECT_TRUE (r.output.contains ("wrote /tmp/testrig_live_vs_sweep.csv")) << r.output;
+    EXPECT_TRUE (r.output.contains ("wrote " + csv.getFullPathName())) << r.output;
     juce::StringArray rows;
-    rows.addTokens (juce::File (TrLiveBench::csvPath).loadFileAsString().trimEnd(), "\r\n", "");
+    rows.addTokens (csv.loadFileAsString().trimEnd(), "\r\n", "");
     rows.removeEmptyStrings();
     EXPECT_EQ (rows.size(), 1025);
 }

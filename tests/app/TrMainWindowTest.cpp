@@ -80,8 +80,40 @@ TEST (MainWindow, TheApplicationOpensItsWindowWithItsSizeLimitsAndHandsASecondLa
     EXPECT_FALSE (second.timedOut);
     EXPECT_EQ (second.exitStatus, 0);
     EXPECT_TRUE (app.isRunning()) << "the first window stays";
+    const auto holder = second.output.fromFirstOccurrenceOf ("TESTRIG is already running (pid ", false, false).upToFirstOccurrenceOf (")", false, false);
+    EXPECT_GT (holder.getIntValue(), 1) << second.output;
+    EXPECT_EQ (juce::File ("/proc/" + holder + "/exe").getLinkedTarget(), TrTest::testrigExecutable()) << second.output;
 
+    // Another home (another user's, or the same user's under another HOME) has a window of its own.
+    const auto otherHome = juce::File::createTempFile ("home");
+    ASSERT_TRUE (otherHome.createDirectory());
+    TrTest::OwnedProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { "/usr/bin/env", "HOME=" + otherHome.getFullPathName(), TrTest::testrigExecutable().getFullPathName() }, 0));
+    EXPECT_TRUE (eventually ([&] {
+        const auto tree = TrTest::runChild (juce::File ("/usr/bin/xwininfo"), { "-root", "-tree" }, 10.0).output;
+        return tree.indexOf ("\"TESTRIG\": (") != tree.lastIndexOf ("\"TESTRIG\": (");
+    })) << "two windows";
+    EXPECT_TRUE (other.isRunning());
+    other.kill();
     app.kill();
+    otherHome.deleteRecursively();
+}
+
+TEST (MainWindow, ALinkAtTheLockIsNeverFollowed)
+{
+    const auto lock = TrSettings::options().getDefaultFile().getSiblingFile ("TESTRIG.lock");
+    ASSERT_TRUE (lock.getParentDirectory().createDirectory());
+    const auto victim = juce::File::createTempFile ("victim");
+    lock.deleteFile();
+    ASSERT_TRUE (victim.createSymbolicLink (lock, true));
+
+    TrTest::OwnedProcess app;
+    ASSERT_TRUE (app.start (TrTest::testrigExecutable().getFullPathName(), juce::ChildProcess::wantStdOut));
+    EXPECT_TRUE (eventually ([&] { return topLevelWindowNamed ("TESTRIG").isNotEmpty(); }));
+    app.kill();
+    EXPECT_FALSE (victim.exists()) << "nothing made where the link points";
+    EXPECT_TRUE (app.readAllProcessOutput().contains ("warning: cannot open " + lock.getFullPathName() + ": ")) << "and the user is told";
+    lock.deleteFile();
 }
 
 TEST (MainWindow, TheApplicationDrawsWithItsOwnFacesAndOpensWhereTheSettingsSay)

@@ -85,30 +85,6 @@ TEST (ModeDispatch, TheTableHasNoDuplicateFlags)
     }
 }
 
-TEST (ModeDispatch, HeadlessCommandLinesMayRunBesideOtherInstances)
-{
-    const struct
-    {
-        const char* commandLine;
-        bool allowed;
-    } cases[] {
-        { "", false },
-        { "--list-params x.vst3", true },
-        { "--bench-curve x.vst3", true },
-        { "--bench=1", true },      // the window opens, but a second instance is allowed
-        { "--BENCH", false },
-        { "--help", true },
-        { "-h", true },
-        { "--version", true },
-        { "/home/me/my-help/x.vst3", false },
-        { "--helpful", false },
-        { "plugin.vst3", false },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (TrModeDispatch::allowsSeveralInstances (c.commandLine), c.allowed) << c.commandLine;
-}
-
 TEST (ModeDispatch, AnExceptionEscapingAModeBecomesAnErrorLineAndStatusOne)
 {
     const struct

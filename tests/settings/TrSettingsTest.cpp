@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -162,4 +165,107 @@ TEST (Settings, TheBrowseFolderFallsBackWhenItIsGone)
 
     ASSERT_TRUE (folder.deleteRecursively());
     EXPECT_EQ (settings.getLastBrowseDir(), own);
+}
+
+TEST (Settings, TheFileAndItsFolderAreTheUsersAlone)
+{
+    TemporaryHome home;
+    {
+        TrSettings settings;
+        settings.props->setValue ("onboard.seen", true);
+    }
+    struct stat info {};
+    ASSERT_EQ (stat (home.settingsFile().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    ASSERT_EQ (stat (home.settingsFile().getParentDirectory().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+}
+
+TEST (Settings, ALegacyFileThatIsNotTheUsersOwnRegularFileIsNeverCopied)
+{
+    const auto secret = juce::File::createTempFile ("secret");
+    ASSERT_TRUE (secret.replaceWithText ("<PROPERTIES><VALUE name=\"stolen\" val=\"root:x:0:0\"/></PROPERTIES>"));
+    const struct
+    {
+        const char* label;
+        std::function<void (const juce::File&)> make;
+        const char* note;
+    } cases[] {
+        { "a link to a file the user may read", [&] (const juce::File& at) { ASSERT_EQ (symlink (secret.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8()), 0); }, "a symbolic link" },
+        { "a FIFO", [] (const juce::File& at) { ASSERT_EQ (mkfifo (at.getFullPathName().toRawUTF8(), 0600), 0); }, "a FIFO" },
+        { "a folder", [] (const juce::File& at) { ASSERT_TRUE (at.createDirectory()); }, "a folder" },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryHome home;
+        const auto legacy = home.folder.getChildFile (".config/TestRig/TestRig.settings");
+        ASSERT_TRUE (legacy.getParentDirectory().createDirectory());
+        c.make (legacy);
+
+        TrSettings settings;
+        EXPECT_FALSE (settings.props->containsKey ("stolen")) << c.label;
+        EXPECT_FALSE (home.settingsFile().exists()) << c.label;
+        EXPECT_EQ (settings.startNote, "The settings of an older version at " + legacy.getFullPathName() + " were not taken over: it is "
+                                           + c.note + ".") << c.label;
+    }
+    secret.deleteFile();
+}
+
+TEST (Settings, AFileThatCannotBeReadIsMovedAsideAndTheStartGoesOnEmpty)
+{
+    const auto nested = juce::String::repeatedString ("<a>", 200000) + juce::String::repeatedString ("</a>", 200000);
+    const auto good = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"slot0.path\" val=\"/x.vst3\"/>\n</PROPERTIES>\n");
+    const struct
+    {
+        const char* label;
+        juce::String content;  // empty: a FIFO
+        const char* why;
+    } cases[] {
+        { "200,000 nested elements", "<PROPERTIES>" + nested + "</PROPERTIES>", "its elements nest more than 64 deep" },
+        { "nesting hidden behind quoted tag ends", "<PROPERTIES>" + juce::String::repeatedString ("<a b=\"/>\">", 100) + "</PROPERTIES>", "its elements nest more than 64 deep" },
+        { "a truncated file", good.dropLastCharacters (20), "it is not complete XML" },
+        { "another program's XML", "<html/>", "it is not a settings file" },
+        { "a FIFO", {}, "is a FIFO, not a file" },
+    };
+    for (const auto& c : cases)
+    {
+        TemporaryHome home;
+        const auto file = home.settingsFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        if (c.content.isEmpty())
+        {
+            ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+        }
+        else
+        {
+            ASSERT_TRUE (file.replaceWithText (c.content, false, false, "\n"));
+        }
+
+        {
+            TrSettings settings;
+            EXPECT_TRUE (settings.startNote.startsWith ("The settings file " + file.getFullPathName() + " could not be read: ")) << c.label << ": " << settings.startNote;
+            EXPECT_TRUE (settings.startNote.contains (c.why)) << c.label << ": " << settings.startNote;
+            EXPECT_TRUE (settings.startNote.endsWith ("; TESTRIG starts with empty settings.")) << settings.startNote;
+            EXPECT_EQ (settings.props->getAllProperties().size(), 0) << c.label;
+            settings.props->setValue ("onboard.seen", true);
+        }
+
+        const auto aside = file.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "TESTRIG.settings.bad-*");
+        ASSERT_EQ (aside.size(), 1) << c.label;
+        if (c.content.isNotEmpty())
+        {
+            EXPECT_EQ (aside[0].loadFileAsString(), c.content) << c.label << ": kept byte for byte";
+        }
+        TrSettings again;
+        EXPECT_TRUE (again.props->getBoolValue ("onboard.seen")) << c.label << ": the new file is written";
+        EXPECT_EQ (again.startNote, "");
+    }
+
+    // A good file is read as it is.
+    TemporaryHome home;
+    ASSERT_TRUE (home.settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (home.settingsFile().replaceWithText (good));
+    TrSettings settings;
+    EXPECT_EQ (settings.startNote, "");
+    EXPECT_EQ (settings.props->getValue ("slot0.path"), "/x.vst3");
 }
