@@ -5,7 +5,9 @@
 #include "TrConsole.h"
 #include "analyzers/TrHarmonicsAnalyzer.h"
 #include "analyzers/TrParamChecks.h"
+#include "base/TrSafeFiles.h"
 #include "chart/TrChartBuilder.h"
+#include "export/TrFileWrite.h"
 #include "export/TrReportCard.h"
 #include "export/TrVideoExporter.h"
 #include "hosting/TrApplyParams.h"
@@ -15,7 +17,9 @@
 #include "ui/UxFonts.h"
 #include "ui/UxPanelTheme.h"
 
+#include <atomic>
 #include <cmath>
+#include <unistd.h>
 
 namespace
 {
@@ -61,6 +65,16 @@ bool isVideo (const juce::String& output)
     return juce::File::getCurrentWorkingDirectory().getChildFile (output).hasFileExtension ("mp4");
 }
 
+int videoSize (int atScaleOne, double scale)
+{
+    return static_cast<int> (static_cast<float> (atScaleOne) * static_cast<float> (scale));
+}
+
+juce::File scoreboardBeside (const juce::File& card)
+{
+    return card.getSiblingFile (card.getFileNameWithoutExtension() + "_scoreboard.png");
+}
+
 /** Renders the card, or its reveal video for an .mp4 output; prints its line or the error. */
 bool writeCard (const TrChart::Model& model, const std::vector<ReadoutRow>& rows, const std::vector<TrVerdict::SlotVerdict>& verdicts,
                 const TrReportCard::Meta& meta, float scale, const juce::String& output)
@@ -69,9 +83,22 @@ bool writeCard (const TrChart::Model& model, const std::vector<ReadoutRow>& rows
     if (isVideo (output))
     {
         TrVideoExporter::Settings settings;
-        settings.width = static_cast<int> (960.0f * scale);
-        settings.height = static_cast<int> (540.0f * scale);
-        if (const auto problem = TrVideoExporter::exportReveal (model, rows, verdicts, meta, settings, target, nullptr, {}); problem.isNotEmpty())
+        settings.width = videoSize (960, scale);
+        settings.height = videoSize (540, scale);
+        // On a terminal the frames are counted as they are written: a large video takes a while.
+        const auto onTerminal = isatty (STDOUT_FILENO) != 0;
+        std::atomic<float> progress { 0.0f };
+        auto shownPercent = -1;
+        const auto showProgress = [&] {
+            const auto percent = static_cast<int> (progress.load() * 100.0f);
+            if (onTerminal && percent != shownPercent)
+                TrConsole::print ("\rvideo: " + juce::String (shownPercent = percent) + " %");
+            return false;
+        };
+        const auto problem = TrVideoExporter::exportReveal (model, rows, verdicts, meta, settings, target, &progress, showProgress);
+        if (onTerminal)
+            TrConsole::print ("\r");
+        if (problem.isNotEmpty())
         {
             TrBenchRun::fail (problem);
             return false;
@@ -80,14 +107,29 @@ bool writeCard (const TrChart::Model& model, const std::vector<ReadoutRow>& rows
         return true;
     }
 
-    const auto written = TrReportCard::exportPng (model, rows, verdicts, meta, scale, target);
-    if (written == juce::File())
+    if (const auto written = TrReportCard::exportPng (model, rows, verdicts, meta, scale, target); written.failed())
     {
-        TrBenchRun::fail ("could not write " + output);
+        TrBenchRun::fail (written.getErrorMessage());
         return false;
     }
-    TrConsole::print ("card: " + written.getFullPathName() + "\n");
+    TrConsole::print ("card: " + target.getFullPathName() + "\n");
     return true;
+}
+
+/** Why the output (and the scoreboard beside it) cannot be written, before anything is measured. */
+juce::String outputProblem (const TrBenchArgs& options, const juce::String& output, bool withScoreboard)
+{
+    const auto scale = options.number ("--scale", 2.0);
+    if (isVideo (output) && (videoSize (960, scale) > TrVideoExporter::maxWidth || videoSize (540, scale) > TrVideoExporter::maxHeight))
+        return "a video at --scale " + options.text ("--scale") + " would be " + juce::String (videoSize (960, scale)) + " x "
+             + juce::String (videoSize (540, scale)) + "; videos go up to " + juce::String (TrVideoExporter::maxWidth) + " x "
+             + juce::String (TrVideoExporter::maxHeight) + " (--scale 4)";
+
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (output);
+    auto refusal = TrSafeFiles::whyNotReplaceable (target);
+    if (refusal.isEmpty() && withScoreboard && ! isVideo (output))
+        refusal = TrSafeFiles::whyNotReplaceable (scoreboardBeside (target));
+    return refusal.isEmpty() ? juce::String() : TrFileWrite::couldNotWrite (target) + ": " + refusal;
 }
 
 bool isPicture (const juce::String& path)
@@ -155,6 +197,8 @@ int runCardBenchMode (const juce::StringArray& args)
     const auto params = cardParams (*options);
     if (const auto problem = optionProblem (*options, params); problem.isNotEmpty())
         return TrBenchRun::fail (problem);
+    if (const auto problem = outputProblem (*options, output, false); problem.isNotEmpty())
+        return TrBenchRun::fail (problem);
 
     UxFonts::load(); // headless: a report on stderr would be noise to a script
     TrSlotManager manager;
@@ -181,6 +225,8 @@ int runCardAbBenchMode (const juce::StringArray& args)
 
     const auto params = cardParams (*options);
     if (const auto problem = optionProblem (*options, params); problem.isNotEmpty())
+        return TrBenchRun::fail (problem);
+    if (const auto problem = outputProblem (*options, options->path (0), true); problem.isNotEmpty())
         return TrBenchRun::fail (problem);
 
     const auto view = options->text ("--view").toLowerCase();
@@ -294,15 +340,13 @@ int runCardAbBenchMode (const juce::StringArray& args)
     if (isVideo (output))
         return 0;
 
-    const auto card = juce::File::getCurrentWorkingDirectory().getChildFile (output);
-    const auto boardFile = card.getSiblingFile (card.getFileNameWithoutExtension() + "_scoreboard.png");
+    const auto boardFile = scoreboardBeside (juce::File::getCurrentWorkingDirectory().getChildFile (output));
     const std::vector<TrReportCard::ScoreRow> score {
         { 0, a.pluginName, {}, harmonicsChips (a), verdictA.grade, verdictA.text, verdictA.detail },
         { 1, b.pluginName, {}, harmonicsChips (b), verdictB.grade, verdictB.text, verdictB.detail }
     };
-    const auto board = TrReportCard::exportScoreboardPng (score, meta, scale, boardFile);
-    if (board == juce::File())
-        return TrBenchRun::fail ("could not write " + boardFile.getFullPathName());
-    TrConsole::print ("scoreboard: " + board.getFullPathName() + "\n");
+    if (const auto board = TrReportCard::exportScoreboardPng (score, meta, scale, boardFile); board.failed())
+        return TrBenchRun::fail (board.getErrorMessage());
+    TrConsole::print ("scoreboard: " + boardFile.getFullPathName() + "\n");
     return 0;
 }

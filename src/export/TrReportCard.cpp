@@ -269,22 +269,21 @@ juce::Image TrReportCard::renderCheckup (const std::vector<CheckupRow>& rows, co
     return image;
 }
 
-juce::File TrReportCard::writePng (const juce::Image& image, const juce::File& target)
+juce::Result TrReportCard::writePng (const juce::Image& image, const juce::File& target)
 {
-    const auto written = TrFileWrite::replace (target, [&image] (juce::OutputStream& out) {
+    return TrFileWrite::replace (target, [&image] (juce::OutputStream& out) {
         return juce::PNGImageFormat().writeImageToStream (image, out);
     });
-    return written.wasOk() ? target : juce::File();
 }
 
-juce::File TrReportCard::exportPng (const TrChart::Model& model, const std::vector<ReadoutRow>& rows,
+juce::Result TrReportCard::exportPng (const TrChart::Model& model, const std::vector<ReadoutRow>& rows,
                                     const std::vector<TrVerdict::SlotVerdict>& verdicts, const Meta& meta, float scale,
                                     const juce::File& target)
 {
     return writePng (render (model, rows, verdicts, meta, scale), target);
 }
 
-juce::File TrReportCard::exportScoreboardPng (const std::vector<ScoreRow>& rows, const Meta& meta, float scale, const juce::File& target)
+juce::Result TrReportCard::exportScoreboardPng (const std::vector<ScoreRow>& rows, const Meta& meta, float scale, const juce::File& target)
 {
     return writePng (renderScoreboard (rows, meta, scale), target);
 }

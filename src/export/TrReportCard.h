@@ -62,11 +62,11 @@ juce::Image renderScoreboard (const std::vector<ScoreRow>& rows, const Meta& met
 /** 1920 x 1080: one panel per plugin with its overall grade and the three categories. */
 juce::Image renderCheckup (const std::vector<CheckupRow>& rows, const Meta& meta);
 
-/** Writes the image as PNG through the safe write; the target on success, else an empty file. */
-juce::File writePng (const juce::Image& image, const juce::File& target);
+/** Writes the image as PNG through the safe write; a failure says which file and why. */
+juce::Result writePng (const juce::Image& image, const juce::File& target);
 
-juce::File exportPng (const TrChart::Model& model, const std::vector<ReadoutRow>& rows,
+juce::Result exportPng (const TrChart::Model& model, const std::vector<ReadoutRow>& rows,
                       const std::vector<TrVerdict::SlotVerdict>& verdicts, const Meta& meta, float scale, const juce::File& target);
 
-juce::File exportScoreboardPng (const std::vector<ScoreRow>& rows, const Meta& meta, float scale, const juce::File& target);
+juce::Result exportScoreboardPng (const std::vector<ScoreRow>& rows, const Meta& meta, float scale, const juce::File& target);
 }

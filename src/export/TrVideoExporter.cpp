@@ -104,6 +104,10 @@ public:
         if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         av_opt_set (c->priv_data, "profile", "high", 0);
+        // x264 holds its look-ahead frames and one picture per thread: at 4K its defaults take
+        // well over a gigabyte, for a picture that hardly changes after the reveal.
+        av_opt_set (c->priv_data, "rc-lookahead", "8", 0);
+        c->thread_count = 2;
 
         stream = avformat_new_stream (format.get(), nullptr);
         if (stream == nullptr || avcodec_open2 (c, codec, nullptr) < 0 || avcodec_parameters_from_context (stream->codecpar, c) < 0)
@@ -220,6 +224,9 @@ juce::String TrVideoExporter::exportReveal (const TrChart::Model& model, const s
     const auto height = settings.height & ~1;
     if (width < 2 || height < 2 || settings.fps <= 0)
         return "AVAssetWriter rejected the video input";
+    if (width > maxWidth || height > maxHeight)
+        return "a video of " + juce::String (width) + " x " + juce::String (height) + " is too large - videos go up to "
+             + juce::String (maxWidth) + " x " + juce::String (maxHeight);
 
     const auto folder = target.getParentDirectory();
     if (! folder.createDirectory())

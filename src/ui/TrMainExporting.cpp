@@ -85,10 +85,10 @@ void TrMainComponent::exportCard (float scale, const juce::String& ending)
 {
     const auto target = TrExportFiles::freshFile (TrExportFiles::folder(), exportBaseName(), ending);
     const auto written = TrReportCard::exportPng (chartView.shownModel(), buildReadoutRows (view), buildVerdictRows (view), exportMeta(), scale, target);
-    if (written == juce::File())
-        exportFailed (TrFileWrite::couldNotWrite (target));
+    if (written.failed())
+        exportFailed (written.getErrorMessage());
     else
-        revealExport (written);
+        revealExport (target);
 }
 
 void TrMainComponent::exportScoreboard()
@@ -96,10 +96,10 @@ void TrMainComponent::exportScoreboard()
     const auto target = TrExportFiles::freshFile (TrExportFiles::folder(), exportBaseName(), "_scoreboard.png");
     const auto rows = TrExportMenu::scoreRows (buildReadoutRows (view), buildVerdictRows (view), loadedNames());
     const auto written = TrReportCard::exportScoreboardPng (rows, exportMeta(), 2.0f, target);
-    if (written == juce::File())
-        exportFailed (TrFileWrite::couldNotWrite (target));
+    if (written.failed())
+        exportFailed (written.getErrorMessage());
     else
-        revealExport (written);
+        revealExport (target);
 }
 
 void TrMainComponent::exportData (bool json)
@@ -119,10 +119,10 @@ void TrMainComponent::exportCheckup()
     const auto target = TrExportFiles::freshFile (TrExportFiles::folder(), exportBaseName(), "_checkup.png");
     const auto card = TrReportCard::renderCheckup (checkupRowsFor (view.stores, loadedNames()), exportMeta());
     const auto written = TrReportCard::writePng (card, target);
-    if (written == juce::File())
-        exportFailed (TrFileWrite::couldNotWrite (target));
+    if (written.failed())
+        exportFailed (written.getErrorMessage());
     else
-        revealExport (written);
+        revealExport (target);
 }
 
 void TrMainComponent::exportDiffWav()

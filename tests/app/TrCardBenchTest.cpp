@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace
 {
 struct Folder
@@ -122,7 +127,7 @@ TEST (CardBench, BadOptionsAndUnwritableFilesAreErrors)
         { { "--bench-card-ab", card, "--slotA", softClip, "--slotB", softClip, "--view", "sideways" }, "error: --view must be spectrum, mirror or spurs, got sideways\n" },
         { { "--bench-card-ab", card, "--slotA", "/nowhere/Gone.vst3", "--slotB", softClip },
           "error: slot 0 load failed: Could not resolve plugin: /nowhere/Gone.vst3 (no such file or folder, and not an LV2 plugin URI)\n" },
-        { { "--bench-card", softClip, "/proc/testrig/c.png" }, "error: could not write /proc/testrig/c.png\n" },
+        { { "--bench-card", softClip, "/proc/testrig/c.png" }, "error: Could not create /proc/testrig: No such file or directory\n" },
     };
 
     for (const auto& c : cases)
@@ -132,6 +137,81 @@ TEST (CardBench, BadOptionsAndUnwritableFilesAreErrors)
         EXPECT_EQ (r.output, c.printed) << c.args.joinIntoString (" ");
     }
     EXPECT_FALSE ((out / "c.png").exists());
+}
+
+TEST (CardBench, AnOutputThatIsNotAFileIsRefusedBeforeTheRunAndLeftAsItIs)
+{
+    Folder out;
+    const struct
+    {
+        const char* kind;
+        std::function<bool (const juce::File&)> make;
+        mode_t type;
+    } nodes[] {
+        { "a device", [] (const juce::File& f) { return mknod (f.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0; }, S_IFCHR },
+        { "a FIFO", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, S_IFIFO },
+        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, S_IFDIR },
+    };
+    for (const auto* name : { "card.png", "card.mp4" })
+        for (const auto& node : nodes)
+        {
+            const auto target = out / name;
+            if (! node.make (target))
+            {
+                EXPECT_NE (geteuid(), 0u) << "only root may make " << node.kind;
+                continue;
+            }
+            const auto r = TrTest::runTestrig ({ "--bench-card", softClip, path (target), "--scale", "0.25" });
+            EXPECT_EQ (r.exitStatus, 1) << name << " as " << node.kind;
+            EXPECT_EQ (r.output, "error: Could not write " + path (target) + ": " + path (target) + " is " + node.kind
+                                     + ", not a file - it is left as it is\n");
+            struct stat info {};
+            ASSERT_EQ (lstat (target.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & S_IFMT, node.type) << name << " as " << node.kind;
+            EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "nothing else made";
+            target.deleteRecursively();
+            unlink (target.getFullPathName().toRawUTF8());
+        }
+
+    // A link is replaced as a link: the file it points at, and a place a dangling link at the old
+    // fixed temporary name points to, stay as they were.
+    const auto victim = out / "victim.txt";
+    ASSERT_TRUE (victim.replaceWithText ("precious"));
+    for (const auto* name : { "linked.png", "linked.mp4" })
+    {
+        const auto target = out / name;
+        ASSERT_EQ (symlink (path (victim).toRawUTF8(), path (target).toRawUTF8()), 0);
+        ASSERT_EQ (symlink (path (out / "planted").toRawUTF8(), path (out / ("." + juce::String (name) + ".part")).toRawUTF8()), 0);
+        const auto r = TrTest::runTestrig ({ "--bench-card", softClip, path (target), "--scale", "0.25" });
+        EXPECT_EQ (r.exitStatus, 0) << r.output;
+        EXPECT_FALSE (target.isSymbolicLink()) << name;
+        EXPECT_GT (target.getSize(), 1000) << name;
+        EXPECT_FALSE ((out / "planted").exists()) << name;
+    }
+    EXPECT_EQ (victim.loadFileAsString(), "precious");
+    EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*.part"), 2) << "only the planted links";
+}
+
+TEST (CardBench, AFolderAnotherUserCannotWriteIsAnErrorForThem)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can act as another user";
+    Folder out;
+    ASSERT_EQ (chmod (path (out.folder).toRawUTF8(), 0755), 0);
+    const auto card = out / "card.png";
+    const auto r = TrTest::runTestrigAsNobody ({ "--bench-card", softClip, path (card), "--scale", "0.25" });
+    EXPECT_EQ (r.exitStatus, 1) << r.output;
+    EXPECT_EQ (r.output, "error: Could not write " + path (card) + ": cannot create a file in " + path (out.folder) + ": Permission denied\n");
+    EXPECT_EQ (out.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing left behind";
+}
+
+TEST (CardBench, AVideoLargerThan4kIsRefusedBeforeTheRun)
+{
+    Folder out;
+    const auto r = TrTest::runTestrig ({ "--bench-card", softClip, path (out / "big.mp4"), "--scale", "8" });
+    EXPECT_EQ (r.exitStatus, 1);
+    EXPECT_EQ (r.output, "error: a video at --scale 8 would be 7680 x 4320; videos go up to 3840 x 2160 (--scale 4)\n");
+    EXPECT_FALSE ((out / "big.mp4").exists());
 }
 
 TEST (CardBench, AnMp4OutputIsTheRevealVideo)

@@ -74,7 +74,7 @@ TEST (ReportCard, PngFilesReloadAtTheirSizeAndReplaceOldOnes)
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (target.replaceWithText ("not a picture"));
 
-    EXPECT_EQ (TrReportCard::exportPng (flatModel(), {}, {}, meta(), 2.0f, target), target);
+    EXPECT_TRUE (TrReportCard::exportPng (flatModel(), {}, {}, meta(), 2.0f, target).wasOk());
     const auto reloaded = juce::ImageFileFormat::loadFrom (target);
     ASSERT_TRUE (reloaded.isValid());
     EXPECT_EQ (reloaded.getWidth(), 1920);
@@ -86,13 +86,13 @@ TEST (ReportCard, PngFilesReloadAtTheirSizeAndReplaceOldOnes)
         { 1, "Beta", "load failed", {}, TrVerdict::Grade::none, {}, {} }
     };
     const auto board = folder.getChildFile ("card_scoreboard.png");
-    EXPECT_EQ (TrReportCard::exportScoreboardPng (score, meta(), 2.0f, board), board);
+    EXPECT_TRUE (TrReportCard::exportScoreboardPng (score, meta(), 2.0f, board).wasOk());
     const auto boardImage = juce::ImageFileFormat::loadFrom (board);
     EXPECT_EQ (boardImage.getWidth(), 1920);
     TrTest::keepForReview (boardImage, "scoreboard");
 
     EXPECT_TRUE (TrReportCard::renderScoreboard ({}, meta(), 1.0f).isValid()) << "no rows: header and footer only";
-    EXPECT_EQ (TrReportCard::exportPng (flatModel(), {}, {}, meta(), 1.0f, juce::File ("/proc/testrig/card.png")), juce::File());
+    EXPECT_TRUE (TrReportCard::exportPng (flatModel(), {}, {}, meta(), 1.0f, juce::File ("/proc/testrig/card.png")).getErrorMessage().startsWith ("Could not create /proc/testrig"));
     folder.deleteRecursively();
 }
 

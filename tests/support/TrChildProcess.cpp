@@ -109,6 +109,14 @@ ChildResult runTestrig (const juce::StringArray& args, double timeoutSeconds)
     return runChild (testrigExecutable(), args, timeoutSeconds);
 }
 
+ChildResult runTestrigAsNobody (const juce::StringArray& args, double timeoutSeconds)
+{
+    juce::StringArray all { "--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env", "HOME=/nonexistent",
+                            testrigExecutable().getFullPathName() };
+    all.addArray (args);
+    return runChild (juce::File ("/usr/bin/setpriv"), all, timeoutSeconds);
+}
+
 juce::String missingDebianPackage (const juce::StringArray& args)
 {
     // The packages scripts/install-deps.sh installs for the tests, by what their plugins are called.

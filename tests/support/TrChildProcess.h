@@ -22,6 +22,10 @@ namespace TrTest
     /** Runs the TESTRIG executable with these arguments. */
     ChildResult runTestrig (const juce::StringArray& args, double timeoutSeconds = 120.0);
 
+    /** Runs the TESTRIG executable as the user nobody, as another local user would; only a
+        process running as root can (callers skip otherwise). */
+    ChildResult runTestrigAsNobody (const juce::StringArray& args, double timeoutSeconds = 120.0);
+
     /** The Debian package (zam-plugins, x42-plugins) a plugin among the arguments comes from when
         it is not installed; empty when all are there. */
     juce::String missingDebianPackage (const juce::StringArray& args);
