@@ -4,6 +4,7 @@
 #include "base/TrSafeFiles.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <unistd.h>
 
@@ -31,5 +32,12 @@ void install()
     sigaddset (&action.sa_mask, SIGTERM);
     sigaction (SIGINT, &action, nullptr);
     sigaction (SIGTERM, &action, nullptr);
+
+    // A parent may have started the run with them blocked, which would make it unstoppable.
+    sigset_t stops;
+    sigemptyset (&stops);
+    sigaddset (&stops, SIGINT);
+    sigaddset (&stops, SIGTERM);
+    pthread_sigmask (SIG_UNBLOCK, &stops, nullptr);
 }
 }

@@ -261,3 +261,44 @@ TEST (CardBench, HarmonicsChipsSayWhatWasNotMeasured)
     EXPECT_EQ (chips[0].value, "n/a");
     EXPECT_EQ (chips[2].value, "-");
 }
+
+TEST (CardBench, StoppingAVideoLeavesNothingBehindAndAKilledRunsLeftoversGoWithTheNext)
+{
+    Folder out;
+    const auto temporary = out / "tmp";
+    ASSERT_TRUE (temporary.createDirectory());
+    const auto video = out / "stopped.mp4";
+    // The run is stopped as soon as its partial file appears.
+    const auto runAndStop = [&] (const char* signal) {
+        const auto script = "TMPDIR='" + path (temporary) + "' '" + path (TrTest::testrigExecutable()) + "' --bench-card '" + softClip + "' '"
+                          + path (video) + "' --scale 2 2>&1 & pid=$!; "
+                            "for i in $(seq 600); do ls -A '" + path (out.folder) + "' | grep -q part && break; sleep 0.05; done; "
+                            "kill -" + signal + " $pid; wait $pid; echo \"status=$?\"";
+        return TrTest::runChild (juce::File ("/bin/sh"), { "-c", script }, 120.0).output;
+    };
+    const auto leftovers = [&] {
+        juce::StringArray names;
+        for (const auto& f : out.folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            if (f != temporary)
+                names.add (f.getFileName());
+        for (const auto& f : temporary.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            names.add ("tmp/" + f.getFileName());
+        return names;
+    };
+
+    for (const auto& [signal, status] : { std::pair<const char*, const char*> { "INT", "status=130" }, { "TERM", "status=143" } })
+    {
+        const auto printed = runAndStop (signal);
+        EXPECT_TRUE (printed.contains (juce::String ("stopped by SIG") + signal + "\n")) << printed;
+        EXPECT_TRUE (printed.trimEnd().endsWith (status)) << printed;
+        EXPECT_EQ (leftovers(), juce::StringArray()) << signal;
+    }
+
+    // SIGKILL leaves the partial file and the private folder; the next run removes them.
+    runAndStop ("KILL");
+    EXPECT_EQ (leftovers().size(), 2) << leftovers().joinIntoString (" ");
+    const auto r = TrTest::runChild (juce::File ("/usr/bin/env"), { "TMPDIR=" + path (temporary), path (TrTest::testrigExecutable()),
+                                                                    "--bench-card", softClip, path (video), "--scale", "0.25" });
+    ASSERT_EQ (r.exitStatus, 0) << r.output;
+    EXPECT_EQ (leftovers(), juce::StringArray ({ "stopped.mp4" }));
+}
