@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+. scripts/as-user.sh
 scripts/build.sh release
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+. scripts/as-user.sh
 
 # TESTRIG installs its own crash handler; ASan must let it.
 export ASAN_OPTIONS="detect_leaks=1:allow_user_segv_handler=1"
