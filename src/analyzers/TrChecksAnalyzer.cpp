@@ -2,6 +2,7 @@
 
 #include "TrNoiseSpectrum.h"
 #include "TrParamChecks.h"
+#include "TrPerfAnalyzer.h"
 #include "TrSlotRun.h"
 #include "dsp/TrDecibels.h"
 #include "dsp/TrDelay.h"
@@ -356,9 +357,25 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     }
 
     if (nonFinite)
+    {
         r.error = TrErrorText::nonFinite;
-    else if (progress != nullptr)
-        progress->store (1.0f);
+        return r;
+    }
 
+    // What the checkup carries besides honesty: a plugin whose cost explodes once the audio
+    // stops (tails in subnormal numbers) is no light load. A high figure is measured again, and
+    // the smaller one kept: a busy machine's stray slow blocks accuse no plugin.
+    const auto silenceCost = [&] {
+        return TrPerfAnalyzer::silenceCostRatio (plugin, rate, params.blockSize, params.channel, TrPerfParams {}.toneHz, probePeak,
+                                                 TrPerfParams {}.silenceSeconds, r.error, cancel);
+    };
+    r.silenceCostRatio = silenceCost();
+    if (r.error.isEmpty() && r.silenceCostRatio > TrPerfResult::denormalTroubleRatio)
+        r.silenceCostRatio = std::min (r.silenceCostRatio, silenceCost());
+    if (r.error.isNotEmpty())
+        return r;
+
+    if (progress != nullptr)
+        progress->store (1.0f);
     return r;
 }

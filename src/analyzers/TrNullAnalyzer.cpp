@@ -11,15 +11,18 @@
 #include "verdicts/TrVerdict.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace
 {
 const juce::String needsBothSlots = "NULL / AB needs plugins in both slot A and slot B";
 const juce::String tooShort = "test signal is too short";
+const juce::String silentSignal = "the test signal is silent";
 const juce::String nonFiniteOutput = "a plugin produced non-finite output (NaN/inf)";
 const juce::String bothSilent = "both plugins put out silence - there is nothing to compare";
 
 constexpr double silentPeak = 1e-5; // -100 dB re the signal's peak
+constexpr double silentRms = 1e-5;  // -100 dBFS
 constexpr float implausiblePeak = 100.0f;
 
 float peakOf (const std::vector<float>& x)
@@ -184,6 +187,14 @@ TrNullResult TrNullAnalyzer::run (TrPluginSlot& slotA, TrPluginSlot& slotB, cons
     if (signal.size() < static_cast<size_t> (rate))
     {
         r.error = tooShort;
+        return r;
+    }
+
+    // Silence in, silence (or the plugins' own noise) out: any difference would be noise alone.
+    const auto meanSquare = std::inner_product (signal.begin(), signal.end(), signal.begin(), 0.0) / static_cast<double> (signal.size());
+    if (meanSquare < silentRms * silentRms && integratedLufs (signal, rate) < loudnessGateLufs)
+    {
+        r.error = silentSignal;
         return r;
     }
 

@@ -1,5 +1,6 @@
 #include "TrNullSignal.h"
 
+#include "base/TrSafeFiles.h"
 #include "dsp/TrDecibels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TrNullSignal
 {
@@ -66,8 +70,20 @@ bool readFile (const juce::File& file, double sampleRate, double maxSeconds, std
                juce::String& name, juce::String& error)
 {
     name = file.getFileName();
+    // Opened without blocking and checked before the library reads: a FIFO would hang the run.
+    const auto fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && (fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode)))
+    {
+        close (fd);
+        error = name + " is " + TrSafeFiles::describeType (status.st_mode) + ", not a sound file";
+        return false;
+    }
+    const juce::ScopeGuard closeFile { [fd] { if (fd >= 0) close (fd); } };
+    if (fd >= 0)
+        fcntl (fd, F_SETFL, 0);
     SF_INFO info {};
-    const SoundFile sound (sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info), sf_close);
+    const SoundFile sound (fd >= 0 ? sf_open_fd (fd, SFM_READ, &info, SF_FALSE) : nullptr, sf_close);
 
     if (sound == nullptr || info.channels < 1 || info.channels > maxFileChannels)
         error = "could not read " + name;

@@ -189,12 +189,24 @@ TrPerfResult TrPerfAnalyzer::run (TrPluginSlot& slot, const Params& params, std:
         r.error = TrErrorText::aborted;
         return r;
     }
-    TrBlockTiming onSignal, onSilence;
-    if (! timedRender (plugin, rate, referenceBlockSize, params.channel, params.toneHz, amplitude,
-                       static_cast<long long> (0.25 * rate), static_cast<long long> (rate), onSignal, r.error, cancel)
-        || ! timedRender (plugin, rate, referenceBlockSize, params.channel, params.toneHz, 0.0, static_cast<long long> (0.1 * rate),
-                          static_cast<long long> (params.silenceSeconds * rate), onSilence, r.error, cancel))
+    r.denormalRatio = silenceCostRatio (plugin, rate, referenceBlockSize, params.channel, params.toneHz, amplitude, params.silenceSeconds,
+                                        r.error, cancel);
+    if (r.error.isNotEmpty())
         return r;
+    r.latencySamples = reportedLatency (plugin);
+    stages.publish (1.0);
+    return r;
+}
+
+double TrPerfAnalyzer::silenceCostRatio (juce::AudioPluginInstance& plugin, double rate, int blockSize, TrChannelMode channel,
+                                         double toneHz, double amplitude, double silenceSeconds, juce::String& error, const TrCancel& cancel)
+{
+    TrBlockTiming onSignal, onSilence;
+    if (! timedRender (plugin, rate, blockSize, channel, toneHz, amplitude,
+                       static_cast<long long> (0.25 * rate), static_cast<long long> (rate), onSignal, error, cancel)
+        || ! timedRender (plugin, rate, blockSize, channel, toneHz, 0.0, static_cast<long long> (0.1 * rate),
+                          static_cast<long long> (silenceSeconds * rate), onSilence, error, cancel))
+        return 1.0;
 
     // Like is compared with like: the silence's typical cost with the signal's and its 95th
     // percentile with the signal's. Setting the silence's percentile against the signal's mean
@@ -202,9 +214,6 @@ TrPerfResult TrPerfAnalyzer::run (TrPluginSlot& slot, const Params& params, std:
     // and a plain mean is moved by the few blocks the system interrupts, so the trimmed one is
     // taken. Subnormal arithmetic slows every block, which both still show.
     const auto ratio = [] (double silence, double signal) { return signal > 0.0 ? silence / signal : 1.0; };
-    r.denormalRatio = std::max (ratio (onSilence.trimmedNsPerSample, onSignal.trimmedNsPerSample),
-                                ratio (onSilence.p95NsPerSample, onSignal.p95NsPerSample));
-    r.latencySamples = reportedLatency (plugin);
-    stages.publish (1.0);
-    return r;
+    return std::max (ratio (onSilence.trimmedNsPerSample, onSignal.trimmedNsPerSample),
+                     ratio (onSilence.p95NsPerSample, onSignal.p95NsPerSample));
 }

@@ -15,4 +15,10 @@ public:
     using Params = TrPerfParams;
 
     static TrPerfResult run (TrPluginSlot& slot, const Params& params, std::atomic<float>* progress, const TrCancel& cancel);
+
+    /** How much more a block costs on silence right after a second of the tone than on the tone:
+        a plugin whose decaying tails reach subnormal numbers pays many times over. The plugin is
+        rendered as it is prepared (at blockSize); error is set on cancel or broken output. */
+    static double silenceCostRatio (juce::AudioPluginInstance& plugin, double rate, int blockSize, TrChannelMode channel,
+                                    double toneHz, double amplitude, double silenceSeconds, juce::String& error, const TrCancel& cancel);
 };

@@ -3,6 +3,7 @@
 #include "TrBenchJson.h"
 #include "TrConsole.h"
 #include "hosting/TrApplyParams.h"
+#include "hosting/TrReportedLatency.h"
 
 namespace TrBenchRun
 {
@@ -56,16 +57,23 @@ bool load (TrPluginSlot& slot, const juce::String& path, double prepareRate, con
 
     TrBenchJson::set (which.isEmpty() ? "plugin" : "plugin_" + which.toLowerCase(), TrBenchJson::plugin (slot));
 
-    if (assignments.isEmpty())
-        return true;
-
     const juce::ScopedLock sl (slot.lock);
-    const auto problem = applyParams (*slot.instance, assignments, paramOption);
-    if (problem.isEmpty())
-        return true;
+    if (! assignments.isEmpty())
+        if (const auto problem = applyParams (*slot.instance, assignments, paramOption); problem.isNotEmpty())
+        {
+            fail (problem);
+            return false;
+        }
 
-    fail (problem);
-    return false;
+    // Every measurement skips and aligns by the reported latency: one that cannot be a latency
+    // is named here rather than turned into a failed allocation or a wrong delay.
+    latencyBeforeAudio (*slot.instance, blockSize);
+    if (const auto problem = latencyProblem (*slot.instance, prepareRate); problem.isNotEmpty())
+    {
+        fail (slot.description.name + ": " + problem);
+        return false;
+    }
+    return true;
 }
 
 juce::String pluginLine (const TrPluginSlot& slot)

@@ -29,6 +29,7 @@ char logPath[PATH_MAX] {};
 char fallbackFolder[PATH_MAX] {};
 char fallbackPath[PATH_MAX] {};
 char folderToRemove[PATH_MAX] {};
+pid_t folderOwner = 0;  // a forked child that ends never removes its parent's folder
 char modeName[64] {};
 char slotPlugins[2][PATH_MAX] {};
 long utcOffset = 0;
@@ -134,7 +135,7 @@ void appendToLog (const TrCrashText& text)
 void removeFolder()
 {
     TrSafeFiles::removeTemporariesNow();
-    if (folderToRemove[0] == '\0')
+    if (folderToRemove[0] == '\0' || folderOwner != getpid())
         return;
 
     const auto child = fork();
@@ -272,6 +273,7 @@ void noteSlot (int slot, const juce::String& pluginPathOrUri)
 void removeOnCrash (const juce::String& folder)
 {
     folder.copyToUTF8 (folderToRemove, sizeof (folderToRemove));
+    folderOwner = getpid();
 }
 
 void removeNotedFolder()

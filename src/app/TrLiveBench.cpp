@@ -50,6 +50,8 @@ juce::String liveReport (const TrCurveResult& r)
 }
 
 /** Streams the plugin in slot A for the given time and keeps the last live curve it published. */
+/** The last frames of the run; the first refused frame instead, when there was one: a plugin that
+    failed once has failed. */
 std::vector<TrCurveResult> liveSnapshot (TrSlotManager& manager, double sampleRate, double levelDb, double seconds)
 {
     auto& slot = manager.slot (0);
@@ -74,7 +76,11 @@ std::vector<TrCurveResult> liveSnapshot (TrSlotManager& manager, double sampleRa
     {
         juce::Thread::sleep (100);
         if (auto latest = engine.curveResults(); ! latest.empty())
+        {
             snapshot = std::move (latest);
+            if (snapshot.front().error.isNotEmpty())
+                break;
+        }
     }
     engine.setSettings ({});
 
@@ -204,12 +210,13 @@ int runLiveBenchMode (const juce::StringArray& args)
     params.channel = TrChannelMode::left;
     std::atomic<float> progress { 0.0f };
     const auto sweep = TrFreqResponseAnalyzer::run (slot, params, &progress, [] { return false; });
+    if (sweep.error.isNotEmpty())
+        return TrBenchRun::fail ("the sweep failed: " + sweep.error);
 
     // Both curves on the live grid, so that they are compared point for point.
-    const auto sweepAtLive = sweep.error.isEmpty() ? TrLiveBench::resample (sweep.freqHz, sweep.magDb, live.freqHz)
-                                                   : std::vector<double> (live.freqHz.size(), std::nan (""));
+    const auto sweepAtLive = TrLiveBench::resample (sweep.freqHz, sweep.magDb, live.freqHz);
     const auto jLive = TrLiveBench::jaggedness (live.freqHz, std::vector<double> (live.magDb.begin(), live.magDb.end()));
-    const auto jSweep = sweep.error.isEmpty() ? TrLiveBench::jaggedness (live.freqHz, sweepAtLive) : -1.0;
+    const auto jSweep = TrLiveBench::jaggedness (live.freqHz, sweepAtLive);
 
     juce::String out;
     out << "\njaggedness (RMS 2nd-diff dB, 100 Hz..15 kHz):\n"

@@ -16,7 +16,7 @@ juce::String denormalText (double ratio)
     if (ratio < 0.0)
         return "n/a (ARM runs subnormals at full speed)";
 
-    return fixed (ratio, 2) + " x" + (ratio > 4.0 ? "  (!) CPU rises on silence - denormal trouble" : "");
+    return fixed (ratio, 2) + " x" + (ratio > TrPerfResult::denormalTroubleRatio ? "  (!) CPU rises on silence - denormal trouble" : "");
 }
 
 juce::String idleNote (const TrPerfResult& r, size_t i)

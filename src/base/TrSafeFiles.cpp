@@ -20,6 +20,7 @@ namespace
 struct NotedPath
 {
     std::atomic<bool> used { false };
+    pid_t owner = 0;  // a forked child that ends never removes its parent's files
     char path[PATH_MAX] {};
 };
 std::array<NotedPath, 8> noted;
@@ -35,6 +36,7 @@ void note (const juce::File& file)
             char path[PATH_MAX] {};
             file.getFullPathName().copyToUTF8 (path, sizeof (path));
             slot.path[0] = '\0';
+            slot.owner = getpid();
             std::memcpy (slot.path + 1, path + 1, sizeof (path) - 1);
             slot.path[0] = path[0];
             return;
@@ -238,7 +240,7 @@ juce::String readRegular (const juce::File& path, size_t maxBytes, juce::MemoryB
 void removeTemporariesNow()
 {
     for (auto& slot : noted)
-        if (slot.used && slot.path[0] != '\0')
+        if (slot.used && slot.path[0] != '\0' && slot.owner == getpid())
             unlink (slot.path);
 }
 

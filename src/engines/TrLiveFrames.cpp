@@ -2,6 +2,7 @@
 
 #include "dsp/TrLoudness.h"
 #include "dsp/TrMiniFft.h"
+#include "dsp/TrRender.h"
 #include "results/TrErrorTexts.h"
 #include "verdicts/TrVerdict.h"
 
@@ -117,9 +118,22 @@ std::optional<TrCurveResult> TrLiveFrames::curve (TrLiveStream& stream, int slot
     if (multisine.samples.empty() || stream.totalSamples < stream.latency + static_cast<std::int64_t> (0.15 * rate) + n)
         return std::nullopt;
 
+    // Output no measurement can be read from is refused as offline. The ring reaches back a
+    // whole period here, so only a value that is no number fails the read.
     std::vector<double> window;
+    juce::String refusal;
     if (! stream.last (n, 0, window))
-        return std::nullopt;
+        refusal = TrErrorText::nonFinite;
+    else
+        checkCapture (window, refusal);
+    if (refusal.isNotEmpty())
+    {
+        TrCurveResult refused;
+        stamp (refused, stream, slot, settings);
+        refused.levelDb = settings.levelDb;
+        refused.error = refusal;
+        return refused;
+    }
     const auto y = minifft::realSpectrum (window, n);
 
     // The window began d samples into a period of the stimulus.

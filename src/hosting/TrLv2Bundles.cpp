@@ -2,6 +2,7 @@
 
 #include "TrLv2World.h"
 #include "TrPrivateTemp.h"
+#include "base/TrSafeFiles.h"
 
 #include <lilv/lilv.h>
 
@@ -112,6 +113,32 @@ std::vector<juce::File> bundlesMadeKnown()
 bool isBundle (const juce::File& file)
 {
     return file.isDirectory() && file.getFileExtension().equalsIgnoreCase (".lv2");
+}
+
+juce::String unreadableDescriptions (const juce::File& extraBundle)
+{
+    // The folders the framework's LV2 host reads in full when it is made (asking it would make
+    // one), and LV2_PATH's, which our own lookups read.
+    juce::StringArray folders { "~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2" };
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", "");
+    folders.removeEmptyStrings();
+
+    const auto checkBundle = [] (const juce::File& bundle) -> juce::String {
+        for (const auto& entry : juce::RangedDirectoryIterator (bundle, false, "*.ttl", juce::File::findFilesAndDirectories))
+            if (const auto problem = TrSafeFiles::whyNotRegularFile (entry.getFile()); problem.isNotEmpty())
+                return "the LV2 bundle " + bundle.getFullPathName() + " cannot be read: " + problem + " - move the bundle away";
+        return {};
+    };
+
+    if (extraBundle != juce::File())
+        if (const auto problem = checkBundle (extraBundle); problem.isNotEmpty())
+            return problem;
+    for (const auto& folder : folders)
+        if (folder.startsWithChar ('/') || folder.startsWithChar ('~'))
+            for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), false, "*", juce::File::findDirectories))
+                if (const auto problem = checkBundle (entry.getFile()); problem.isNotEmpty())
+                    return problem;
+    return {};
 }
 
 std::vector<Plugin> plugins (juce::AudioPluginFormatManager& formats, const juce::File& bundle)

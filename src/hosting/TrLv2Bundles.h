@@ -8,6 +8,11 @@ namespace TrLv2Bundles
     /** Whether the file is a folder whose name ends in .lv2 (any case). */
     bool isBundle (const juce::File& file);
 
+    /** Why the LV2 host cannot read the plugins' descriptions: a .ttl file in a bundle of the LV2
+        folders (or in the extra bundle) that is a FIFO, a device or a folder, which would block
+        or fail every LV2 load. Empty when all are files. */
+    juce::String unreadableDescriptions (const juce::File& extraBundle = {});
+
     /** A plugin a bundle declares, with its counts of audio input and output ports. */
     struct Plugin
     {

@@ -1,5 +1,6 @@
 #include "TrLv2Probe.h"
 
+#include "TrBinaryCheck.h"
 #include "TrLv2World.h"
 
 #include <lv2/urid/urid.h>
@@ -47,21 +48,55 @@ int countPorts (const LilvPlugin* plugin, const LilvNode* kind)
     return count;
 }
 
-/** Frees an instance that never ran in a child process; the signal that ended the child, -1
-    when it did not end in time, 0 when all went well. */
-int signalOfUnusedInstance (const LilvPlugin* plugin, const LilvNode* control)
+/** What the child was doing, told to the parent before each step: the last one heard names the
+    step that crashed, hung or ended the process. */
+enum Step : char
 {
+    makingFirst = '1',
+    makingSecond = '2',
+    freeingFirst = 'f',
+    finished = 'd',
+};
+
+/** How the child ended: the step it was in, and the signal that ended it (-1: it did not end in
+    time), or the status it exited with. */
+struct Outcome
+{
+    char step = finished;
+    int signal = 0;
+    int exitStatus = 0;
+};
+
+/** Makes two instances and frees the first, unused one, in a child process, as the LV2 host does
+    when it prepares a plugin. */
+Outcome unusedInstanceOutcome (const LilvPlugin* plugin, const LilvNode* control)
+{
+    int steps[2] { -1, -1 };
+    if (pipe2 (steps, O_CLOEXEC) != 0)
+        return {};
     const auto child = fork();
     if (child < 0)
-        return 0;
+    {
+        close (steps[0]);
+        close (steps[1]);
+        return {};
+    }
 
     if (child == 0)
     {
+        close (steps[0]);
         for (const auto s : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGINT, SIGTERM })
             std::signal (s, SIG_DFL);
         const auto quiet = open ("/dev/null", O_WRONLY);
         dup2 (quiet, STDOUT_FILENO);
         dup2 (quiet, STDERR_FILENO);
+        // A plugin that calls exit() ends the child with its own status, before any handler of the
+        // parent's runs (one would report the exit as the parent's, another remove its files).
+        on_exit ([] (int status, void*) { _exit (status); }, nullptr);
+        const auto tell = [fd = steps[1]] (Step step) {
+            const char byte = step;
+            [[maybe_unused]] const auto written = write (fd, &byte, 1);
+        };
 
         // Fresh memory in a young process is mostly zero, which hides a clean-up that frees a
         // pointer it never set; in the host's own heap it is not. So what malloc hands out next
@@ -75,30 +110,84 @@ int signalOfUnusedInstance (const LilvPlugin* plugin, const LilvNode* control)
         for (auto* block : blocks)
             std::free (block);
 
-        // As the host prepares a plugin: a second instance is made, then the first one freed.
         UridFeatures features;
+        tell (makingFirst);
         auto* first = lilv_plugin_instantiate (plugin, 48000.0, features.list);
         std::vector<float> values (lilv_plugin_get_num_ports (plugin), 0.0f);
         if (first != nullptr)
             for (uint32_t i = 0; i < values.size(); ++i)
                 lilv_instance_connect_port (first, i, control != nullptr && lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, i), control) ? &values[i] : nullptr);
+        tell (makingSecond);
         auto* second = first != nullptr ? lilv_plugin_instantiate (plugin, 48000.0, features.list) : nullptr;
+        tell (freeingFirst);
         if (second != nullptr)
             lilv_instance_free (first);
+        tell (finished);
         _exit (0);
     }
 
-    int status = 0;
-    for (int waited = 0; waited < probeSeconds * 100; ++waited)
-    {
-        if (waitpid (child, &status, WNOHANG) == child)
-            return WIFSIGNALED (status) ? WTERMSIG (status) : (WEXITSTATUS (status) == 0 ? 0 : SIGABRT);
-        usleep (10000);
-    }
+    close (steps[1]);
+    fcntl (steps[0], F_SETFL, O_NONBLOCK);
+    Outcome outcome;
+    outcome.step = makingFirst;
+    const auto readSteps = [&] {
+        char bytes[16];
+        for (ssize_t n; (n = read (steps[0], bytes, sizeof (bytes))) > 0;)
+            outcome.step = bytes[n - 1];
+    };
 
-    kill (child, SIGKILL);
-    waitpid (child, &status, 0);
-    return -1;
+    // Each step gets its own time: a plugin that takes long to load (but loads) is no hang.
+    int status = 0;
+    auto ended = false;
+    auto step = outcome.step;
+    for (int waited = 0; waited < probeSeconds * 100 && ! ended; ++waited)
+    {
+        ended = waitpid (child, &status, WNOHANG) == child;
+        readSteps();
+        if (outcome.step != step)
+        {
+            step = outcome.step;
+            waited = 0;
+        }
+        if (! ended)
+            usleep (10000);
+    }
+    if (! ended)
+    {
+        kill (child, SIGKILL);
+        waitpid (child, &status, 0);
+    }
+    readSteps();
+    close (steps[0]);
+
+    if (! ended)
+        outcome.signal = -1;
+    else if (WIFSIGNALED (status))
+        outcome.signal = WTERMSIG (status);
+    else
+        outcome.exitStatus = WEXITSTATUS (status);
+    return outcome;
+}
+
+juce::String describeStep (char step)
+{
+    switch (step)
+    {
+        case makingFirst:  return "while an instance is made";
+        case makingSecond: return "while a second instance is made";
+        default:           return "when an instance that never ran is freed, which the LV2 host does each time it prepares the plugin";
+    }
+}
+
+juce::String libraryPath (const LilvPlugin* plugin)
+{
+    const auto* library = lilv_plugin_get_library_uri (plugin);
+    if (library == nullptr)
+        return {};
+    auto* path = lilv_file_uri_parse (lilv_node_as_uri (library), nullptr);
+    const auto text = path != nullptr ? juce::String::fromUTF8 (path) : juce::String();
+    lilv_free (path);
+    return text;
 }
 }
 
@@ -112,10 +201,19 @@ juce::String whyUnhostable (const juce::String& pluginName, const juce::String& 
         return pluginName + " has " + juce::String (cvPorts) + " control-voltage port" + (cvPorts == 1 ? "" : "s")
              + ", which the LV2 host cannot connect - the plugin would read unconnected memory";
 
-    if (const auto signal = signalOfUnusedInstance (lookup.plugin, lookup.node (LV2_CORE__ControlPort)); signal != 0)
-        return pluginName + (signal > 0 ? " crashes (" + juce::String (strsignal (signal)) + ")" : juce::String (" hangs"))
-             + " when an instance that never ran is freed, which the LV2 host does each time it prepares the plugin"
-               " - it cannot be measured";
+    // A missing binary is left to the loader, whose own words name it.
+    if (const auto library = libraryPath (lookup.plugin); library.isNotEmpty() && juce::File (library).exists())
+        if (const auto problem = TrBinaryCheck::whyNotLoadable (juce::File (library)); problem.isNotEmpty())
+            return pluginName + ": the plugin's binary " + problem + " - it cannot be measured";
+
+    const auto outcome = unusedInstanceOutcome (lookup.plugin, lookup.node (LV2_CORE__ControlPort));
+    if (outcome.signal > 0)
+        return pluginName + " crashes (" + juce::String (strsignal (outcome.signal)) + ") " + describeStep (outcome.step) + " - it cannot be measured";
+    if (outcome.signal < 0)
+        return pluginName + " does not answer within " + juce::String (probeSeconds) + " s " + describeStep (outcome.step) + " - it cannot be measured";
+    if (outcome.step != finished)
+        return pluginName + " ends the process (exit status " + juce::String (outcome.exitStatus) + ") " + describeStep (outcome.step)
+             + " - it cannot be measured";
 
     return {};
 }

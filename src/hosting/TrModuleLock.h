@@ -11,6 +11,11 @@ juce::CriticalSection& lock();
 
 /** Names a plugin in the pedal file while its code first runs: if it takes the process down, the
     next start finds it there and passes over it. Removed again when the scope ends. */
+/** The entries of a dead man's pedal file. Only a regular file is read: anything else at its
+    place (a FIFO would block the read) is removed, or left when it is a folder, and reads as no
+    entries. */
+juce::StringArray readPedal (const juce::File& pedal);
+
 class PedalEntry
 {
 public:

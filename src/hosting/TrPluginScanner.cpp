@@ -1,5 +1,6 @@
 #include "TrPluginScanner.h"
 
+#include "TrLv2Bundles.h"
 #include "TrModuleLock.h"
 
 TrPluginScanner::TrPluginScanner (TrSettings& s, std::map<juce::String, juce::FileSearchPath> paths)
@@ -12,12 +13,10 @@ TrPluginScanner::TrPluginScanner (TrSettings& s, std::map<juce::String, juce::Fi
     const auto pedal = pedalFile (settings);
     pedal.getParentDirectory().createDirectory();
 
-    // The framework writes the pedal as UTF-16 with a byte-order mark; loading the file as text reads it.
-    if (pedal.existsAsFile())
+    if (const auto entries = TrModuleLock::readPedal (pedal); ! entries.isEmpty())
     {
-        for (const auto& line : juce::StringArray::fromLines (pedal.loadFileAsString()))
-            if (line.trim().isNotEmpty())
-                list.addToBlacklist (line.trim());
+        for (const auto& line : entries)
+            list.addToBlacklist (line);
         pedal.deleteFile();
         persist();
     }
@@ -74,7 +73,9 @@ void TrPluginScanner::run()
     // Made on the first scan, not at start: the LV2 format reads every installed bundle's metadata.
     if (formatManager.getNumFormats() == 0)
     {
-        formatManager.addFormat (new juce::LV2PluginFormat());
+        // Without LV2 when a bundle's description cannot be read: the LV2 host would block on it.
+        if (TrLv2Bundles::unreadableDescriptions().isEmpty())
+            formatManager.addFormat (new juce::LV2PluginFormat());
         formatManager.addFormat (new juce::VST3PluginFormat());
     }
     progress = 0.0f;

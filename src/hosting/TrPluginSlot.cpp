@@ -2,6 +2,7 @@
 
 #include "TrMessageThread.h"
 
+#include "TrBinaryCheck.h"
 #include "TrLv2Bundles.h"
 #include "TrLv2Probe.h"
 #include "TrModuleLock.h"
@@ -35,7 +36,11 @@ bool TrPluginSlot::loadFromArgument (const juce::String& pathOrIdentifier, juce:
     const auto relative = juce::File::getCurrentWorkingDirectory().getChildFile (pathOrIdentifier);
 
     if (! relative.exists() && TrLv2Bundles::looksLikeIdentifier (pathOrIdentifier))
+    {
+        if (error = TrLv2Bundles::unreadableDescriptions(); error.isNotEmpty())
+            return false;
         return loadFirstFound ({ pathOrIdentifier }, {}, pathOrIdentifier, error);
+    }
 
     return loadFromFile (relative, error);
 }
@@ -58,8 +63,16 @@ bool TrPluginSlot::loadFromFile (const juce::File& file, juce::String& error)
     }
 
     if (! TrLv2Bundles::isBundle (file))
+    {
+        // Only where the bundle layout puts the binary: a search would follow links in circles
+        // or load another plugin that lies deeper inside the bundle.
+        if (error = TrBinaryCheck::whyNotLoadableVst3 (file); error.isNotEmpty())
+            return false;
         return loadFirstFound ({ path }, file, path, error);
+    }
 
+    if (error = TrLv2Bundles::unreadableDescriptions (file); error.isNotEmpty())
+        return false;
     const auto uri = TrLv2Bundles::choosePlugin (TrLv2Bundles::plugins (formatManager, file), file, error);
     if (uri.isEmpty())
     {
@@ -90,7 +103,14 @@ bool TrPluginSlot::scanAndInstall (const juce::StringArray& pathsOrIdentifiers, 
     const TrModuleLock::PedalEntry whileLoading (loadPedal, pathsOrIdentifiers[0]);
     juce::KnownPluginList list;
     juce::OwnedArray<juce::PluginDescription> found;
-    list.scanAndAddDragAndDroppedFiles (formatManager, pathsOrIdentifiers, found);
+    // The format's own scan of exactly this file: the framework's drag-and-drop scan searches a
+    // folder it cannot load right through.
+    for (auto* format : formatManager.getFormats())
+        if (format->fileMightContainThisPluginType (pathsOrIdentifiers[0]))
+        {
+            list.scanAndAddFile (pathsOrIdentifiers[0], false, found, *format);
+            break;
+        }
 
     if (found.isEmpty())
     {
@@ -115,7 +135,9 @@ bool TrPluginSlot::loadFromDescription (const juce::PluginDescription& d, juce::
     const juce::ScopedLock modules (TrModuleLock::lock());
     const TrModuleLock::PedalEntry whileLoading (loadPedal, d.fileOrIdentifier);
     TrCrashLog::noteSlot (index, d.fileOrIdentifier);
-    auto loaded = canBeHosted (d, {}, error);
+    if (d.pluginFormatName == juce::LV2PluginFormat::getFormatName())
+        error = TrLv2Bundles::unreadableDescriptions();
+    auto loaded = error.isEmpty() && canBeHosted (d, {}, error);
     if (loaded)
     {
         auto newInstance = createInstance (d, {}, error);

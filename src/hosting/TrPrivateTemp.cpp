@@ -44,9 +44,12 @@ struct Folder
 
     ~Folder()
     {
-        if (file != juce::File())
+        if (file != juce::File() && owner == getpid())
             file.deleteRecursively (false);
     }
+
+    // A forked child (the LV2 probe's) whose plugin calls exit() must not take the folder along.
+    const pid_t owner = getpid();
 };
 
 Folder& instance()

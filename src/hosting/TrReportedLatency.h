@@ -10,3 +10,7 @@ int reportedLatency (juce::AudioPluginInstance& plugin);
 /** The latency reported after a reset, before the plugin has heard any audio. An LV2 plugin
     writes its latency port only while it runs, so it first processes one block of silence. */
 int latencyBeforeAudio (juce::AudioPluginInstance& plugin, int blockSize);
+
+/** Why the latency the plugin reports cannot be one: below 0 or above 10 s at the rate (a VST3
+    plugin's 2^31, an LV2 latency port holding NaN). Empty when it can. */
+juce::String latencyProblem (juce::AudioPluginInstance& plugin, double sampleRate);

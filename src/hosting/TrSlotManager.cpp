@@ -1,8 +1,13 @@
 #include "TrSlotManager.h"
 
+#include "TrLv2Bundles.h"
+
 TrSlotManager::TrSlotManager()
 {
-    formatManager.addFormat (new juce::LV2PluginFormat());
+    // The LV2 host reads every bundle's description when it is made: one it cannot read would
+    // block it, and VST3 plugins with it. LV2 loads then say why (TrPluginSlot).
+    if (TrLv2Bundles::unreadableDescriptions().isEmpty())
+        formatManager.addFormat (new juce::LV2PluginFormat());
     formatManager.addFormat (new juce::VST3PluginFormat());
 
     for (int i = 0; i < numSlots; ++i)

@@ -32,6 +32,9 @@ struct TrPerfResult : TrSlotRecord
     double perSampleNs = 0.0;                          // slope of the block-cost fit
     double perBlockUs = 0.0;                           // intercept of the block-cost fit
     double denormalRatio = 1.0;                        // cost on silence / cost on signal
+
+    /** Above this cost on silence the plugin has denormal trouble. */
+    static constexpr double denormalTroubleRatio = 4.0;
     int latencySamples = 0;
     juce::String channelName = "left";
 };

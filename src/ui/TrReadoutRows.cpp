@@ -256,7 +256,7 @@ std::vector<ReadoutChip> perfChips (const TrPerfResult& r)
     chips.push_back ({ "BUDGET", (r.percentRealtimeAt512 < 10.0 ? fixed (r.percentRealtimeAt512, 1) : whole (r.percentRealtimeAt512)) + " % @512" });
     chips.push_back ({ "WORST", fixed (r.worst512BlockMs, 2) + " ms/blk" });
     ReadoutChip denorm { "DENORM", r.denormalRatio < 0.0 ? juce::String ("n/a (ARM)") : fixed (r.denormalRatio, 1) + " x" };
-    if (r.denormalRatio > 4.0)
+    if (r.denormalRatio > TrPerfResult::denormalTroubleRatio)
     {
         denorm.status = bad;
         denorm.flag = "bug";

@@ -112,7 +112,7 @@ Verdict forPerf (const TrPerfResult& r)
 
     Verdict verdict;
 
-    if (r.denormalRatio > 4.0)
+    if (r.denormalRatio > TrPerfResult::denormalTroubleRatio)
     {
         verdict = { Grade::bad, "CPU explodes when the audio stops (denormal bug)",
                     TrNumberFormat::fixed (r.denormalRatio, 1) + "x cost on silence" };

@@ -90,10 +90,12 @@ Checkup forCheckup (const TrHarmonicsResult* measuredHarmonics, const TrCurveRes
         if (severity (part->grade) > severity (worst))
             worst = part->grade;
 
-    // Nothing that needs more than a core is light, whatever else it gets right.
+    // Nothing that needs more than a core is light, whatever else it gets right; nor is what
+    // costs many times more once the audio stops.
     const auto cost = costPercent (harmonics, curve);
     const auto realTime = cost < 100.0;
-    if (! realTime)
+    const auto denormalTrouble = checks != nullptr && ! failed (checks) && checks->silenceCostRatio > TrPerfResult::denormalTroubleRatio;
+    if (! realTime || denormalTrouble)
         worst = Grade::bad;
 
     c.overall.grade = worst;
@@ -102,6 +104,9 @@ Checkup forCheckup (const TrHarmonicsResult* measuredHarmonics, const TrCurveRes
         c.overall.text = "Measurement failed"; // a failure must not read as a finding about the plugin
     else if (! realTime)
         c.overall.text = "Cannot run in real time - it needs " + TrNumberFormat::fixed (cost, 0) + " % of one core";
+    else if (denormalTrouble)
+        c.overall.text = "CPU explodes when the audio stops (denormal bug) - " + TrNumberFormat::fixed (checks->silenceCostRatio, 1)
+                       + "x cost on silence";
     else if (worst == Grade::good && harmonics != nullptr && harmonics->unchanged)
         c.overall.text = "Passes the audio through untouched - at these settings it does nothing";
     else if (worst == Grade::good)

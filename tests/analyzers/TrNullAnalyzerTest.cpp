@@ -8,6 +8,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <random>
 
@@ -145,6 +147,11 @@ TEST (NullTest, FilesAreReadResampledAndRefusedWhenUnusable)
     const auto tooShort = writeWav ("testrig-null-short.wav", 48000.0, 0.5, 0.25f);
     const auto notAudio = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("testrig-null.txt");
     ASSERT_TRUE (notAudio.replaceWithText ("no audio here"));
+    // Silence, and a hiss far below the loudness gate and -100 dBFS: any difference would be noise.
+    const auto silent = writeWav ("testrig-null-silent.wav", 48000.0, 2.0, 0.0f);
+    const auto whisper = writeWav ("testrig-null-whisper.wav", 48000.0, 2.0, 1e-6f);
+    const auto fifo = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("testrig-null-fifo", ".wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     const struct
     {
@@ -156,6 +163,9 @@ TEST (NullTest, FilesAreReadResampledAndRefusedWhenUnusable)
         { "resampled", at44k.getFullPathName(), "", "testrig-null-44k.wav (resampled from 44100 Hz)" },
         { "too short", tooShort.getFullPathName(), "test signal is too short", "" },
         { "not audio", notAudio.getFullPathName(), "could not read testrig-null.txt", "" },
+        { "silence", silent.getFullPathName(), "the test signal is silent", "" },
+        { "a whisper", whisper.getFullPathName(), "the test signal is silent", "" },
+        { "a FIFO, which would block", fifo.getFullPathName(), fifo.getFileName() + " is a FIFO, not a sound file", "" },
         { "missing: pink noise", "/nonexistent/file.wav", "", "pink noise" },
         { "a folder: pink noise", "/tmp", "", "pink noise" },
     };
@@ -173,7 +183,7 @@ TEST (NullTest, FilesAreReadResampledAndRefusedWhenUnusable)
         }
     }
 
-    for (const auto& f : { at44k, tooShort, notAudio })
+    for (const auto& f : { at44k, tooShort, notAudio, silent, whisper, fifo })
         f.deleteFile();
 }
 

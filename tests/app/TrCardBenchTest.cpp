@@ -89,7 +89,7 @@ TEST (CardBench, TheABCardTakesPluginsAndStatesFromTheWindowsLastSession)
         settings.setSlotPluginPath (0, path (TrTest::fixture ("TestrigFixture")));
         settings.setSlotPluginState (0, clipperState);
         settings.setSlotPluginPath (1, path (TrTest::fixture ("TestrigFixture")));
-        settings.props->saveIfNeeded();
+        settings.save();
     }
 
     Folder out;

@@ -141,6 +141,41 @@ TEST (CrashLog, ALogThatCannotBeWrittenBesideTheExecutableGoesToTheUsersCache)
     EXPECT_TRUE (hasHeader (fallback.loadFileAsString())) << fallback.getFullPathName();
 }
 
+TEST (CrashLog, ALinkWhereTheLogGoesIsNeverFollowed)
+{
+    Sandbox sandbox;
+    ASSERT_TRUE (sandbox.prepare());
+    const auto victim = sandbox.folder.getChildFile ("victim.txt");
+    ASSERT_TRUE (victim.replaceWithText ("precious"));
+    ASSERT_TRUE (victim.createSymbolicLink (sandbox.log, true));
+    const auto home = sandbox.folder.getChildFile ("home");
+    ASSERT_TRUE (home.createDirectory());
+
+    const auto r = sandbox.crash ({ "HOME" }, { "HOME=" + home.getFullPathName() });
+    EXPECT_EQ (r.signal, SIGKILL);
+    EXPECT_EQ (victim.loadFileAsString(), "precious");
+    EXPECT_TRUE (r.output.startsWith ("the crash log cannot be written to " + sandbox.log.getFullPathName() + " - it goes to ")) << r.output;
+    const auto fallback = home.getChildFile (".cache/TESTRIG/TESTRIG_crash.log");
+    struct stat info {};
+    ASSERT_EQ (stat (fallback.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u) << "the log is the user's alone";
+}
+
+TEST (CrashLog, UnderAFileSizeLimitTheHandlerStillEndsWithTheCrash)
+{
+    Sandbox sandbox;
+    ASSERT_TRUE (sandbox.prepare());
+    const auto tmp = sandbox.folder.getChildFile ("tmp");
+    ASSERT_TRUE (tmp.createDirectory());
+    const auto r = TrTest::runChild (juce::File ("/usr/bin/prlimit"),
+                                     { "--fsize=1024", "env", "TMPDIR=" + tmp.getFullPathName(), sandbox.executable.getFullPathName(),
+                                       "--list-params", TrTest::fixture ("TestrigCrashOnLoad").getFullPathName() }, 60.0);
+    EXPECT_EQ (r.signal, SIGKILL) << "not SIGXFSZ";
+    EXPECT_TRUE (r.output.contains ("signal: SIGSEGV")) << "the trace is printed all the same\n" << r.output;
+    EXPECT_LE (sandbox.log.getSize(), 1024);
+    EXPECT_EQ (tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the private folder is removed";
+}
+
 TEST (CrashLog, AHandlerThatBlocksIsEndedByItsWatchdog)
 {
     Sandbox sandbox;

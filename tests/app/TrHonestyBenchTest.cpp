@@ -98,6 +98,12 @@ TEST (CheckupBench, FourVerdictLinesAndFailuresOnlyInTheVerdicts)
     const auto real = TrTest::runTestrigOnThirdPartyPlugin ({ "--bench-checkup", "/usr/lib/vst3/ZamCompX2.vst3" });
     EXPECT_EQ (real.exitStatus, 0) << real.output;
     EXPECT_EQ (TrTest::reportLines (real.output).size(), 6) << real.output;
+
+    // A plugin whose cost explodes on silence is no light load, however clean it sounds.
+    const auto denormal = TrTest::runTestrig ({ "--bench-checkup", bundle ("TestrigDenormal") });
+    lines = TrTest::reportLines (denormal.output);
+    ASSERT_EQ (lines.size(), 6) << denormal.output;
+    EXPECT_TRUE (lines[2].startsWith ("overall:  CPU explodes when the audio stops (denormal bug) - ")) << lines[2];
 }
 
 TEST (DynamicsBench, RunsAgreeOrTheReportSaysTheyDoNot)

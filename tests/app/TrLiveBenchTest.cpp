@@ -1,6 +1,7 @@
 #include "TrChildProcess.h"
 #include "TrTestPaths.h"
 #include "app/TrLiveBench.h"
+#include "results/TrErrorTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,31 @@ TEST (LiveBench, BadCommandLinesAndAnUnwritableCsvFailWithStatusOne)
         EXPECT_TRUE (r.output.startsWith (c.output)) << r.output;
     }
 
+}
+
+TEST (LiveBench, OutputNoMeasurementCanBeReadFromIsRefusedAsInEveryMode)
+{
+    Folder out;
+    const struct
+    {
+        const char* plugin;
+        juce::String printed;
+    } cases[] {
+        { "TestrigNaN", "error: " + TrErrorText::nonFinite + "\n" },
+        { "TestrigMute", "error: " + TrErrorText::silentOutput + "\n" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = TrTest::runTestrig ({ "--bench-live", bundle (c.plugin), "--seconds", "1", "--csv", (out / "x.csv").getFullPathName() });
+        EXPECT_EQ (r.exitStatus, 1) << c.plugin;
+        EXPECT_TRUE (r.output.endsWith (c.printed)) << c.plugin << "\n" << r.output;
+        EXPECT_FALSE (r.output.contains ("gain @ 1k")) << c.plugin;
+    }
+    const auto hot = TrTest::runTestrig ({ "--bench-live", bundle ("TestrigFixture"), "--param", "Mode=" + juce::String (TrTest::fixtureMode ("Hot"), 6),
+                                           "--seconds", "1", "--csv", (out / "x.csv").getFullPathName() });
+    EXPECT_EQ (hot.exitStatus, 1);
+    EXPECT_TRUE (hot.output.endsWith ("error: " + TrErrorText::implausible + "\n")) << hot.output;
+    EXPECT_FALSE ((out / "x.csv").exists());
 }
 
 TEST (LiveBench, WithoutCsvTheFileGoesToAPlaceOfTheUsersOwn)

@@ -91,7 +91,7 @@ TEST (PluginScanner, APedalWithBlankLinesBlacklistsItsEntriesAndTheSnapshotSorts
                                   "<KNOWNPLUGINS><PLUGIN name=\"beta\" format=\"VST3\" file=\"/b.vst3\" uniqueId=\"1\"/>"
                                   "<PLUGIN name=\"Alpha two\" format=\"VST3\" file=\"/a2.vst3\" uniqueId=\"2\"/>"
                                   "<PLUGIN name=\"alpha\" format=\"VST3\" file=\"/a.vst3\" uniqueId=\"3\"/></KNOWNPLUGINS>");
-        settings.props->saveIfNeeded();
+        settings.save();
         // As the framework writes it: UTF-16 with a byte-order mark.
         ASSERT_TRUE (TrPluginScanner::pedalFile (settings).replaceWithText ("/x.vst3\n\n  \n/y.vst3\n", true, true));
     }

@@ -65,7 +65,7 @@ TEST_F (SlotFixture, LoadFailuresGiveTheirExactTextsAndLeaveTheSlotUnchanged)
         { "plain folder", emptyFolder.getFullPathName(), notAPlugin (emptyFolder) },
         { "folder holding plugins, never searched", plugins.getFullPathName(), notAPlugin (plugins) },
         { "file that is no plugin", textFile.getFullPathName(), notAPlugin (textFile) },
-        { "empty .vst3 bundle", emptyBundle.getFullPathName(), "No plugin found at " + emptyBundle.getFullPathName() },
+        { "empty .vst3 bundle", emptyBundle.getFullPathName(), "no binary for x86_64-linux in " + emptyBundle.getFullPathName() },
         { "empty .lv2 bundle", emptyLv2.getFullPathName(), "No plugin found at " + emptyLv2.getFullPathName() },
         { "unknown LV2 URI", "urn:testrig:no-such-plugin", "No plugin found at urn:testrig:no-such-plugin" },
     };

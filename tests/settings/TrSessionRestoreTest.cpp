@@ -1,4 +1,5 @@
 #include "TrChildProcess.h"
+#include "TrFileSizeLimit.h"
 #include "TrFixtureSlot.h"
 #include "TrMessagePump.h"
 #include "TrTestPaths.h"
@@ -38,7 +39,7 @@ void storeSession (const juce::String& slot0, const juce::MemoryBlock& state0 = 
         settings.setSlotPluginState (0, state0);
     if (slot1.isNotEmpty())
         settings.setSlotPluginPath (1, slot1);
-    settings.props->save();
+    settings.save();
 }
 
 bool flagOnDisk()
@@ -90,7 +91,7 @@ TEST (SessionRestore, AStartThatFindsTheFlagSetClearsTheSlotsAndSaysWhy)
     {
         TrSettings settings;
         settings.props->setValue ("restore.inProgress", true);
-        settings.props->save();
+        settings.save();
     }
 
     TrMainWindow window ("TESTRIG");
@@ -144,4 +145,23 @@ TEST (SessionRestore, APluginThatCrashesOnLoadOrWhilePlayingIsNotRestoredAgain)
         ASSERT_NE (panel, nullptr) << c.label;
     }
     storeSession ({});
+}
+
+TEST (SessionRestore, NoPluginIsRestoredWhenTheFlagCannotBeWritten)
+{
+    storeSession (TrTest::fixture ("TestrigFixture").getFullPathName());
+    TrSettings settings;
+    TrSlotManager slots;
+
+    // A disk that takes nothing: without the flag on disk, a plugin that crashes while it is
+    // restored would crash every start.
+    TrSessionRestore::Outcome outcome;
+    ASSERT_TRUE (TrTest::withFileSizeLimit (0, [&] { outcome = TrSessionRestore::begin (settings, slots, {}); }));
+    EXPECT_EQ (outcome.title, "Session not restored");
+    EXPECT_TRUE (outcome.text.startsWith ("TESTRIG cannot write its settings (")) << outcome.text;
+    EXPECT_TRUE (outcome.text.endsWith ("), so it could not notice a plugin that crashes while loading. The last session's plugins were not loaded."))
+        << outcome.text;
+    EXPECT_FALSE (slots.slot (0).isLoaded());
+    EXPECT_EQ (outcome.restored, 0);
+    EXPECT_TRUE (TrSettings().props->containsKey (TrSettings::slotKey (0))) << "the session is kept for a start that can write";
 }

@@ -37,7 +37,7 @@ struct Window
         {
             TrSettings settings;
             prepare (settings);
-            settings.props->save();
+            settings.save();
         }
         window = std::make_unique<TrMainWindow> ("TESTRIG");
         pumpMessages (300);

@@ -263,7 +263,8 @@ TEST (Exports, AFailedWriteSaysWhichFileAndLeavesTheOldExportsAsTheyWere)
     older.replaceWithText ("an older export");
     ASSERT_TRUE (TrTest::withFileSizeLimit (4096, [&] { w.main().exportChosen (TrExportMenu::card1080); }));
     EXPECT_EQ (w.panelTitle(), "Export failed");
-    EXPECT_TRUE (w.panelText().endsWith (".png")) << w.panelText();
+    EXPECT_TRUE (w.panelText().matchesWildcard ("Could not write " + exportsFolder().getFullPathName() + "/*.png: the disk took only * of * bytes", false))
+        << w.panelText();
     EXPECT_EQ (exported().size(), 1) << "nothing half-written";
     EXPECT_EQ (exportsFolder().findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file";
     EXPECT_EQ (older.loadFileAsString(), "an older export");

@@ -246,7 +246,7 @@ TEST (MainComponent, CardButtonsHideOpenAndUnloadAndAreRefusedWhileMeasuring)
     juce::MemoryBlock state;
     w.slot (0).instance->getStateInformation (state);
     w.main().settings.setSlotPluginState (0, state);
-    w.main().settings.props->save();
+    w.main().settings.save();
     ASSERT_TRUE (TrSettings().props->containsKey (TrSettings::stateKey (0)));
 
     w.clickButton (0, TrSlotCard::eyeButton);

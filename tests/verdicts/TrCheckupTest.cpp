@@ -78,6 +78,10 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
     auto unverified = honest();
     unverified.latencyUnclear = true;
     unverified.timeVariant = true;
+    auto denormals = honest();
+    denormals.silenceCostRatio = 126.0;
+    auto justBelowDenormals = honest();
+    justBelowDenormals.silenceCostRatio = 4.0;
 
     const struct
     {
@@ -106,6 +110,8 @@ TEST (Checkup, CombinesThePartsIntoOneGradeAndSentence)
         { "nor one only the probe saw", &clean, &flat, &flipping, Grade::good, "Clean, honest and light - safe on anything" },
         { "more than a core", &heavy, &flat, &fine, Grade::bad, "Cannot run in real time - it needs 189 % of one core" },
         { "99 % of a core still runs", &justRealTime, &flat, &fine, Grade::good, "Clean, honest and light - safe on anything" },
+        { "cost explodes on silence", &clean, &flat, &denormals, Grade::bad, "CPU explodes when the audio stops (denormal bug) - 126.0x cost on silence" },
+        { "4x on silence is no explosion", &clean, &flat, &justBelowDenormals, Grade::good, "Clean, honest and light - safe on anything" },
         { "failed checks", &clean, &flat, &failedChecks, Grade::warn, "Measurement failed" },
         { "failed tone with honest checks", &failedTone, &coloured, &fine, Grade::warn, "Measurement failed" },
         { "failed tone with a checks problem", &failedTone, &flat, &dc, Grade::warn, "Measurement failed" },
