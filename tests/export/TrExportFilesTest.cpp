@@ -9,6 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -247,13 +252,86 @@ TEST (ExportFiles, TheFolderIsOnTheDesktopTheUserDirsFileNames)
     home.getChildFile ("Schreibtisch").deleteRecursively();
 }
 
-TEST (ExportFiles, AFolderWhereTheFileShouldGoIsNeverReplaced)
+TEST (ExportFiles, ATargetThatIsNoFileIsRefusedAndALinkIsReplacedAsALink)
+{
+    using Write = std::function<juce::String (const juce::File&)>;
+    const struct
+    {
+        const char* writer;
+        Write write;
+    } writers[] {
+        { "text", [] (const juce::File& f) { return TrFileWrite::replaceWithText (f, "content").getErrorMessage(); } },
+        { "residual WAV", [] (const juce::File& f) { return TrResidualWav::write (f, std::vector<float> (100, 0.1f), 48000.0, 1.0f).getErrorMessage(); } },
+        { "settings-style 0600", [] (const juce::File& f) { return TrFileWrite::replaceWithText (f, "content", 0600).getErrorMessage(); } },
+    };
+    const struct
+    {
+        const char* kind;
+        std::function<bool (const juce::File&)> make;
+        mode_t type;
+    } nodes[] {
+        { "a device", [] (const juce::File& f) { return mknod (f.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0; }, S_IFCHR },
+        { "a FIFO", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, S_IFIFO },
+        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, S_IFDIR },
+    };
+
+    for (const auto& w : writers)
+    {
+        Folder out;
+        const auto target = out / "target.out";
+        for (const auto& node : nodes)
+        {
+            if (! node.make (target))
+            {
+                EXPECT_NE (geteuid(), 0u) << "only root may make " << node.kind;
+                continue;
+            }
+            EXPECT_EQ (w.write (target), "Could not write " + target.getFullPathName() + ": " + target.getFullPathName() + " is " + node.kind
+                                             + ", not a file - it is left as it is") << w.writer;
+            struct stat info {};
+            ASSERT_EQ (lstat (target.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & S_IFMT, node.type) << w.writer << " on " << node.kind;
+            EXPECT_EQ (out.names(), juce::StringArray ({ "target.out" })) << "nothing else made";
+            if (node.type == S_IFDIR)
+                target.deleteRecursively();
+            else
+                unlink (target.getFullPathName().toRawUTF8());
+        }
+
+        // A link at the target is replaced by the file; the file it pointed at is untouched. A
+        // link at the old fixed temporary name points nowhere that gets made.
+        const auto victim = out / "victim";
+        ASSERT_TRUE (victim.replaceWithText ("precious"));
+        ASSERT_EQ (symlink (victim.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (symlink ((out / "planted").getFullPathName().toRawUTF8(), (out / ".target.out.part").getFullPathName().toRawUTF8()), 0);
+        EXPECT_EQ (w.write (target), "") << w.writer;
+        EXPECT_FALSE (target.isSymbolicLink()) << w.writer;
+        EXPECT_EQ (victim.loadFileAsString(), "precious") << w.writer;
+        EXPECT_FALSE ((out / "planted").exists()) << w.writer;
+        EXPECT_EQ (out.names(), juce::StringArray ({ ".target.out.part", "target.out", "victim" })) << w.writer;
+    }
+}
+
+TEST (ExportFiles, NewFilesTakeTheirModeAndAKilledWritersTemporaryGoesWithTheNextWrite)
 {
     Folder out;
-    const auto target = out / "card.png";
-    ASSERT_TRUE (target.createDirectory());
-    const auto written = TrFileWrite::replaceWithText (target, "content");
-    EXPECT_TRUE (written.failed());
-    EXPECT_TRUE (written.getErrorMessage().startsWith ("Could not write " + target.getFullPathName())) << written.getErrorMessage();
-    EXPECT_TRUE (target.isDirectory());
+    const auto target = out / "state.xml";
+    ASSERT_TRUE (TrFileWrite::replaceWithText (target, "secret", 0600).wasOk());
+    struct stat info {};
+    ASSERT_EQ (stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+
+    // A temporary of a process that no longer runs, and one of a process that still does.
+    auto dead = fork();
+    if (dead == 0)
+        _exit (0);
+    waitpid (dead, nullptr, 0);
+    const auto ofDead = out / (".state.xml." + juce::String (dead) + "-0123456789ab.part");
+    const auto ofLiving = out / (".state.xml." + juce::String (getppid()) + "-0123456789ab.part");
+    ASSERT_TRUE (ofDead.replaceWithText ("left by a killed run"));
+    ASSERT_TRUE (ofLiving.replaceWithText ("being written"));
+    ASSERT_TRUE (TrFileWrite::replaceWithText (target, "again").wasOk());
+    EXPECT_FALSE (ofDead.exists());
+    EXPECT_TRUE (ofLiving.exists()) << "another run's file in progress is left alone";
+    EXPECT_EQ (target.loadFileAsString(), "again");
 }
