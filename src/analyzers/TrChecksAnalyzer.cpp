@@ -365,15 +365,22 @@ TrChecksResult TrChecksAnalyzer::run (TrPluginSlot& slot, const Params& params, 
     // What the checkup carries besides honesty: a plugin whose cost explodes once the audio
     // stops (tails in subnormal numbers) is no light load. A high figure is measured again, and
     // the smaller one kept: a busy machine's stray slow blocks accuse no plugin.
+    juce::String costProblem;
     const auto silenceCost = [&] {
         return TrPerfAnalyzer::silenceCostRatio (plugin, rate, params.blockSize, params.channel, TrPerfParams {}.toneHz, probePeak,
-                                                 TrPerfParams {}.silenceSeconds, r.error, cancel);
+                                                 TrPerfParams {}.silenceSeconds, costProblem, cancel);
     };
     r.silenceCostRatio = silenceCost();
-    if (r.error.isEmpty() && r.silenceCostRatio > TrPerfResult::denormalTroubleRatio)
+    if (costProblem.isEmpty() && r.silenceCostRatio > TrPerfResult::denormalTroubleRatio)
         r.silenceCostRatio = std::min (r.silenceCostRatio, silenceCost());
-    if (r.error.isNotEmpty())
+    if (costProblem == TrErrorText::aborted)
+    {
+        r.error = costProblem;
         return r;
+    }
+    // Output that broke while it was timed leaves the cost unknown: no finding of the checks.
+    if (costProblem.isNotEmpty())
+        r.silenceCostRatio = std::nan ("");
 
     if (progress != nullptr)
         progress->store (1.0f);

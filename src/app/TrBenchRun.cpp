@@ -66,8 +66,8 @@ bool load (TrPluginSlot& slot, const juce::String& path, double prepareRate, con
         }
 
     // Every measurement skips and aligns by the reported latency: one that cannot be a latency
-    // is named here rather than turned into a failed allocation or a wrong delay.
-    latencyBeforeAudio (*slot.instance, blockSize);
+    // is named here rather than turned into a failed allocation or a wrong delay. (An LV2
+    // plugin's latency port, written only as it runs, is judged by the LV2 probe.)
     if (const auto problem = latencyProblem (*slot.instance, prepareRate); problem.isNotEmpty())
     {
         fail (slot.description.name + ": " + problem);

@@ -131,19 +131,22 @@ void appendToLog (const TrCrashText& text)
     close (fd);
 }
 
-// Removing a tree takes more than the calls a signal handler may make; a child process may.
+// Removing a tree takes more than the calls a signal handler may make; a child process may. It
+// is made with vfork: fork takes the allocator's locks first, which the interrupted code (a
+// plugin, a render) may hold, and then waits for itself forever.
 void removeFolder()
 {
     TrSafeFiles::removeTemporariesNow();
     if (folderToRemove[0] == '\0' || folderOwner != getpid())
         return;
 
-    const auto child = fork();
+    // Made before the child exists: a child of vfork may only exec or end.
+    char rm[] = "rm", recursive[] = "-rf", endOfOptions[] = "--";
+    char* const argv[] { rm, recursive, endOfOptions, folderToRemove, nullptr };
+    char* const environment[] { nullptr };
+    const auto child = vfork();
     if (child == 0)
     {
-        char rm[] = "rm", recursive[] = "-rf", endOfOptions[] = "--";
-        char* const argv[] { rm, recursive, endOfOptions, folderToRemove, nullptr };
-        char* const environment[] { nullptr };
         execve ("/bin/rm", argv, environment);
         _exit (127);
     }

@@ -117,28 +117,34 @@ bool isBundle (const juce::File& file)
 
 juce::String unreadableDescriptions (const juce::File& extraBundle)
 {
-    // The folders the framework's LV2 host reads in full when it is made (asking it would make
-    // one), and LV2_PATH's, which our own lookups read.
-    juce::StringArray folders { "~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2" };
-    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", "");
-    folders.removeEmptyStrings();
-
-    const auto checkBundle = [] (const juce::File& bundle) -> juce::String {
-        for (const auto& entry : juce::RangedDirectoryIterator (bundle, false, "*.ttl", juce::File::findFilesAndDirectories))
+    const auto checkBundle = [] (const juce::File& bundle, const juce::String& files) -> juce::String {
+        for (const auto& entry : juce::RangedDirectoryIterator (bundle, false, files, juce::File::findFilesAndDirectories))
             if (const auto problem = TrSafeFiles::whyNotRegularFile (entry.getFile()); problem.isNotEmpty())
                 return "the LV2 bundle " + bundle.getFullPathName() + " cannot be read: " + problem + " - move the bundle away";
         return {};
     };
 
     if (extraBundle != juce::File())
-        if (const auto problem = checkBundle (extraBundle); problem.isNotEmpty())
+        if (const auto problem = checkBundle (extraBundle, "*.ttl"); problem.isNotEmpty())
             return problem;
-    for (const auto& folder : folders)
-        if (folder.startsWithChar ('/') || folder.startsWithChar ('~'))
-            for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), false, "*", juce::File::findDirectories))
-                if (const auto problem = checkBundle (entry.getFile()); problem.isNotEmpty())
-                    return problem;
-    return {};
+
+    // The folders the framework's LV2 host reads when it is made (asking it would make one), and
+    // LV2_PATH's, which our own lookups read: every bundle's manifest is read at once, the rest
+    // of a plugin's description when it is looked at. The system's folders are root's, so only
+    // their manifests are looked at; every description in the user's. Once per process.
+    static const auto found = [&checkBundle] {
+        juce::StringArray usersFolders { "~/.lv2" };
+        usersFolders.addTokens (juce::SystemStats::getEnvironmentVariable ("LV2_PATH", {}), ":", "");
+        const juce::StringArray systemFolders { "/usr/lib/lv2", "/usr/local/lib/lv2", "/usr/lib64/lv2", "/usr/local/lib64/lv2" };
+        for (const auto& [folders, files] : { std::pair { usersFolders, "*.ttl" }, std::pair { systemFolders, "manifest.ttl" } })
+            for (const auto& folder : folders)
+                if (folder.startsWithChar ('/') || folder.startsWithChar ('~'))
+                    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), false, "*", juce::File::findDirectories))
+                        if (const auto problem = checkBundle (entry.getFile(), files); problem.isNotEmpty())
+                            return problem;
+        return juce::String();
+    }();
+    return found;
 }
 
 std::vector<Plugin> plugins (juce::AudioPluginFormatManager& formats, const juce::File& bundle)

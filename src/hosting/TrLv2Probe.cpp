@@ -2,14 +2,18 @@
 
 #include "TrBinaryCheck.h"
 #include "TrLv2World.h"
+#include "TrReportedLatency.h"
 
 #include <lv2/urid/urid.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <optional>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +22,9 @@ namespace TrLv2Probe
 namespace
 {
 constexpr int probeSeconds = 10;
+constexpr int runSeconds = 2;
+constexpr uint32_t blockLength = 512;
+constexpr double probeRate = 48000.0;
 
 /** The URID map and unmap most plugins need before they will instantiate at all. */
 struct UridFeatures
@@ -55,7 +62,9 @@ enum Step : char
     makingFirst = '1',
     makingSecond = '2',
     freeingFirst = 'f',
+    running = 'r',
     finished = 'd',
+    latencyFollows = 'L', // then the latency port's value, a float's four bytes
 };
 
 /** How the child ended: the step it was in, and the signal that ended it (-1: it did not end in
@@ -65,10 +74,12 @@ struct Outcome
     char step = finished;
     int signal = 0;
     int exitStatus = 0;
+    std::optional<float> latency; // what the latency port held after one block
 };
 
 /** Makes two instances and frees the first, unused one, in a child process, as the LV2 host does
-    when it prepares a plugin. */
+    when it prepares a plugin; then runs the second for a block of silence at its ports' defaults,
+    so that the latency it reports is known before any instance of it runs in this process. */
 Outcome unusedInstanceOutcome (const LilvPlugin* plugin, const LilvNode* control)
 {
     int steps[2] { -1, -1 };
@@ -112,16 +123,36 @@ Outcome unusedInstanceOutcome (const LilvPlugin* plugin, const LilvNode* control
 
         UridFeatures features;
         tell (makingFirst);
-        auto* first = lilv_plugin_instantiate (plugin, 48000.0, features.list);
+        auto* first = lilv_plugin_instantiate (plugin, probeRate, features.list);
         std::vector<float> values (lilv_plugin_get_num_ports (plugin), 0.0f);
         if (first != nullptr)
             for (uint32_t i = 0; i < values.size(); ++i)
                 lilv_instance_connect_port (first, i, control != nullptr && lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, i), control) ? &values[i] : nullptr);
         tell (makingSecond);
-        auto* second = first != nullptr ? lilv_plugin_instantiate (plugin, 48000.0, features.list) : nullptr;
+        auto* second = first != nullptr ? lilv_plugin_instantiate (plugin, probeRate, features.list) : nullptr;
         tell (freeingFirst);
         if (second != nullptr)
             lilv_instance_free (first);
+
+        tell (running);
+        const auto ports = lilv_plugin_get_num_ports (plugin);
+        if (second != nullptr && lilv_plugin_has_latency (plugin) && lilv_plugin_get_latency_port_index (plugin) < ports)
+        {
+            std::vector<float> defaults (ports, 0.0f);
+            lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+            std::vector<std::vector<float>> buffers (ports, std::vector<float> (blockLength, 0.0f));
+            for (uint32_t i = 0; i < ports; ++i)
+            {
+                const auto isControl = control != nullptr && lilv_port_is_a (plugin, lilv_plugin_get_port_by_index (plugin, i), control);
+                values[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+                lilv_instance_connect_port (second, i, isControl ? &values[i] : buffers[i].data());
+            }
+            lilv_instance_activate (second);
+            lilv_instance_run (second, blockLength);
+            char record[1 + sizeof (float)] { latencyFollows };
+            std::memcpy (record + 1, &values[lilv_plugin_get_latency_port_index (plugin)], sizeof (float));
+            [[maybe_unused]] const auto written = write (steps[1], record, sizeof (record));
+        }
         tell (finished);
         _exit (0);
     }
@@ -130,17 +161,33 @@ Outcome unusedInstanceOutcome (const LilvPlugin* plugin, const LilvNode* control
     fcntl (steps[0], F_SETFL, O_NONBLOCK);
     Outcome outcome;
     outcome.step = makingFirst;
+    std::string heard;
     const auto readSteps = [&] {
-        char bytes[16];
+        char bytes[64];
         for (ssize_t n; (n = read (steps[0], bytes, sizeof (bytes))) > 0;)
-            outcome.step = bytes[n - 1];
+            heard.append (bytes, static_cast<size_t> (n));
+        for (size_t i = 0; i < heard.size();)
+        {
+            if (heard[i] == latencyFollows && heard.size() - i > sizeof (float))
+            {
+                float value = 0.0f;
+                std::memcpy (&value, heard.data() + i + 1, sizeof (float));
+                outcome.latency = value;
+                i += 1 + sizeof (float);
+            }
+            else if (heard[i] == latencyFollows)
+                break;
+            else
+                outcome.step = heard[i++];
+        }
     };
 
-    // Each step gets its own time: a plugin that takes long to load (but loads) is no hang.
+    // Each step gets its own time: a plugin that takes long to load (but loads) is no hang. The
+    // block of silence is only asked for its latency, which is not worth a long wait.
     int status = 0;
     auto ended = false;
     auto step = outcome.step;
-    for (int waited = 0; waited < probeSeconds * 100 && ! ended; ++waited)
+    for (int waited = 0; waited < (outcome.step == running ? runSeconds : probeSeconds) * 100 && ! ended; ++waited)
     {
         ended = waitpid (child, &status, WNOHANG) == child;
         readSteps();
@@ -207,6 +254,10 @@ juce::String whyUnhostable (const juce::String& pluginName, const juce::String& 
             return pluginName + ": the plugin's binary " + problem + " - it cannot be measured";
 
     const auto outcome = unusedInstanceOutcome (lookup.plugin, lookup.node (LV2_CORE__ControlPort));
+    // A plugin that fails only when it runs is refused by no one here: the host runs it at its
+    // own settings, which may suit it better.
+    if (outcome.step == running)
+        return {};
     if (outcome.signal > 0)
         return pluginName + " crashes (" + juce::String (strsignal (outcome.signal)) + ") " + describeStep (outcome.step) + " - it cannot be measured";
     if (outcome.signal < 0)
@@ -214,6 +265,9 @@ juce::String whyUnhostable (const juce::String& pluginName, const juce::String& 
     if (outcome.step != finished)
         return pluginName + " ends the process (exit status " + juce::String (outcome.exitStatus) + ") " + describeStep (outcome.step)
              + " - it cannot be measured";
+    if (outcome.latency)
+        if (const auto problem = latencyProblem (*outcome.latency, probeRate); problem.isNotEmpty())
+            return pluginName + ": " + problem;
 
     return {};
 }

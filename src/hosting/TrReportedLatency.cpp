@@ -2,6 +2,8 @@
 
 #include "TrPluginSlot.h"
 
+#include <cmath>
+
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 
@@ -41,11 +43,18 @@ juce::String latencyProblem (juce::AudioPluginInstance& plugin, double sampleRat
 {
     AskTheVst3Processor visitor;
     plugin.getExtensions (visitor);
-    const auto reported = visitor.latency >= 0 ? visitor.latency : static_cast<juce::int64> (plugin.getLatencySamples());
-    const auto longest = static_cast<juce::int64> (longestLatencySeconds * sampleRate);
-    if (reported >= 0 && reported <= longest)
+    return latencyProblem (static_cast<double> (visitor.latency >= 0 ? visitor.latency : plugin.getLatencySamples()), sampleRate);
+}
+
+juce::String latencyProblem (double reported, double sampleRate)
+{
+    const auto longest = std::floor (longestLatencySeconds * sampleRate);
+    if (reported >= 0.0 && reported <= longest)
         return {};
-    return "it reports a latency of " + juce::String (reported) + " samples, which no plugin can have (0 to " + juce::String (longest)
+    const auto said = std::isnan (reported) ? juce::String ("NaN")
+                    : std::isinf (reported) ? juce::String (reported > 0.0 ? "infinity" : "-infinity")
+                                            : juce::String (static_cast<juce::int64> (reported));
+    return "it reports a latency of " + said + " samples, which no plugin can have (0 to " + juce::String (static_cast<juce::int64> (longest))
          + ", 10 s at " + juce::String (juce::roundToInt (sampleRate)) + " Hz) - it cannot be measured";
 }
 

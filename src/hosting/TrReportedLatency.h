@@ -14,3 +14,6 @@ int latencyBeforeAudio (juce::AudioPluginInstance& plugin, int blockSize);
 /** Why the latency the plugin reports cannot be one: below 0 or above 10 s at the rate (a VST3
     plugin's 2^31, an LV2 latency port holding NaN). Empty when it can. */
 juce::String latencyProblem (juce::AudioPluginInstance& plugin, double sampleRate);
+
+/** The same for a value as a plugin reported it. */
+juce::String latencyProblem (double reported, double sampleRate);

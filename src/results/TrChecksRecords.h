@@ -38,7 +38,7 @@ struct TrChecksResult : TrSlotRecord
     double selfNoiseDbfs = TrSentinel::notMeasuredDb;  // RMS of the output on silence from a reset, its DC taken out
     double afterInputDbfs = TrSentinel::notMeasuredDb; // RMS of the output on silence once the probes' tails had their time
     bool ringsOn = false;                              // that output stays up, above the self-noise, instead of dying away
-    double silenceCostRatio = 1.0;                     // cost on silence after a tone / cost on the tone, confirmed when high
+    double silenceCostRatio = 1.0;                     // cost on silence after a tone / cost on the tone, confirmed when high; NaN when not measured
     std::vector<float> noiseFreqHz;                    // peak frequency of each occupied log band
     std::vector<float> noiseSpecDb;                    // dBFS, sine-calibrated
     juce::String channelName = "left";

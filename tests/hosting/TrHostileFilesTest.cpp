@@ -149,7 +149,7 @@ TEST (HostileFiles, Lv2PluginsThatQuitHangOrReportNoLatencyAreRefusedWithTheReal
         { "urn:testrig:fixtures:lv2-slow", "--list-params",
           "error: TESTRIG LV2 Slow does not answer within 10 s while an instance is made - it cannot be measured\n" },
         { "urn:testrig:fixtures:lv2-nan-latency", "--bench-curve",
-          "error: TESTRIG LV2 NaN Latency: it reports a latency of -2147483648 samples, which no plugin can have (0 to 480000, "
+          "error: TESTRIG LV2 NaN Latency: it reports a latency of NaN samples, which no plugin can have (0 to 480000, "
           "10 s at 48000 Hz) - it cannot be measured\n" },
     };
     for (const auto& c : cases)
