@@ -268,11 +268,14 @@ TEST (CardBench, StoppingAVideoLeavesNothingBehindAndAKilledRunsLeftoversGoWithT
     const auto temporary = out / "tmp";
     ASSERT_TRUE (temporary.createDirectory());
     const auto video = out / "stopped.mp4";
-    // The run is stopped as soon as its partial file appears.
-    const auto runAndStop = [&] (const char* signal) {
+    // A video is stopped as soon as its partial file appears, a card while it is measured (once
+    // its private folder is there).
+    const auto runAndStop = [&] (const char* signal, const juce::File& output = {}) {
+        const auto picture = output == juce::File() ? video : output;
+        const auto waitFor = output == juce::File() ? "ls -A '" + path (out.folder) + "' | grep -q part" : "ls -A '" + path (temporary) + "' | grep -q TESTRIG";
         const auto script = "TMPDIR='" + path (temporary) + "' '" + path (TrTest::testrigExecutable()) + "' --bench-card '" + softClip + "' '"
-                          + path (video) + "' --scale 2 2>&1 & pid=$!; "
-                            "for i in $(seq 600); do ls -A '" + path (out.folder) + "' | grep -q part && break; sleep 0.05; done; "
+                          + path (picture) + "' --scale 2 2>&1 & pid=$!; "
+                            "for i in $(seq 600); do " + waitFor + " && break; sleep 0.01; done; "
                             "kill -" + signal + " $pid; wait $pid; echo \"status=$?\"";
         return TrTest::runChild (juce::File ("/bin/sh"), { "-c", script }, 120.0).output;
     };
@@ -287,12 +290,13 @@ TEST (CardBench, StoppingAVideoLeavesNothingBehindAndAKilledRunsLeftoversGoWithT
     };
 
     for (const auto& [signal, status] : { std::pair<const char*, const char*> { "INT", "status=130" }, { "TERM", "status=143" } })
-    {
-        const auto printed = runAndStop (signal);
-        EXPECT_TRUE (printed.contains (juce::String ("stopped by SIG") + signal + "\n")) << printed;
-        EXPECT_TRUE (printed.trimEnd().endsWith (status)) << printed;
-        EXPECT_EQ (leftovers(), juce::StringArray()) << signal;
-    }
+        for (const auto& output : { juce::File(), out / "stopped.png" })
+        {
+            const auto printed = runAndStop (signal, output);
+            EXPECT_TRUE (printed.contains (juce::String ("stopped by SIG") + signal + "\n")) << printed;
+            EXPECT_TRUE (printed.trimEnd().endsWith (status)) << printed;
+            EXPECT_EQ (leftovers(), juce::StringArray()) << signal;
+        }
 
     // SIGKILL leaves the partial file and the private folder; the next run removes them.
     runAndStop ("KILL");

@@ -158,4 +158,11 @@ TEST (HostileFiles, Lv2PluginsThatQuitHangOrReportNoLatencyAreRefusedWithTheReal
         EXPECT_EQ (r.exitStatus, 1) << c.uri;
         EXPECT_EQ (r.output, c.printed) << c.uri;
     }
+
+    // A VST3 plugin's report is read as it gives it, in the run's own rate.
+    const auto far = TrTest::runTestrig ({ "--bench-curve", TrTest::fixture ("TestrigFixture").getFullPathName(), "--sr", "8000",
+                                           "--param", "Delay=1" });
+    EXPECT_EQ (far.exitStatus, 1);
+    EXPECT_TRUE (far.output.endsWith ("\nerror: TESTRIG Fixture: it reports a latency of 131072 samples, which no plugin can have (0 to 80000, "
+                                      "10 s at 8000 Hz) - it cannot be measured\n")) << far.output;
 }
