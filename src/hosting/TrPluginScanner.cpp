@@ -1,5 +1,6 @@
 #include "TrPluginScanner.h"
 
+#include "TrBinaryCheck.h"
 #include "TrLv2Bundles.h"
 #include "TrModuleLock.h"
 
@@ -95,6 +96,15 @@ void TrPluginScanner::run()
         {
             if (threadShouldExit())
                 break;
+
+            // A binary cut short faults inside the loader, out of reach of the pedal's record.
+            const juce::File next (scanner.getNextPluginFileThatWillBeScanned());
+            if (format.getName() == juce::VST3PluginFormat::getFormatName() && TrBinaryCheck::whyNotLoadableVst3 (next).isNotEmpty())
+            {
+                if (! scanner.skipNextFile())
+                    break;
+                continue;
+            }
 
             juce::String name;
             const auto more = [&] {

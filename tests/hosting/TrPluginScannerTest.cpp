@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 /** A copy of a fixture bundle under another name (the module inside is named after its bundle). */
@@ -141,5 +144,27 @@ TEST (PluginScanner, SlotsLoadAndUnloadWhileAScanExaminesTheSameModules)
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("\n");
     EXPECT_EQ (scanner.getSnapshot().size(), 6u);
     EXPECT_TRUE (scanner.getBlacklist().isEmpty());
+    folder.deleteRecursively();
+}
+
+TEST (PluginScanner, BundlesWhoseBinaryIsDamagedOrMissingArePassedOverWithoutLoadingThem)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scan-damaged");
+    folder.deleteRecursively();
+    ASSERT_TRUE (folder.createDirectory());
+    copyBundle ("TestrigFixture", folder, "Wire");
+    const auto cut = copyBundle ("TestrigFixture", folder, "Cut").getChildFile ("Contents/x86_64-linux/Cut.so");
+    ASSERT_EQ (truncate (cut.getFullPathName().toRawUTF8(), 4096), 0);
+    const auto fifo = copyBundle ("TestrigFixture", folder, "Fifo").getChildFile ("Contents/x86_64-linux/Fifo.so");
+    ASSERT_TRUE (fifo.deleteFile());
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("Empty.vst3").createDirectory());
+
+    TrSettings::options().getDefaultFile().deleteFile();
+    TrSettings settings;
+    TrPluginScanner scanner (settings, onlyThere (folder));
+    scanner.run();
+    EXPECT_EQ (namesOf (scanner.getSnapshot()).joinIntoString (","), "Wire");
+    EXPECT_FLOAT_EQ (scanner.progress.load(), 1.0f);
     folder.deleteRecursively();
 }
