@@ -110,9 +110,13 @@ TEST (MainWindow, ALinkAtTheLockIsNeverFollowed)
     TrTest::OwnedProcess app;
     ASSERT_TRUE (app.start (TrTest::testrigExecutable().getFullPathName(), juce::ChildProcess::wantStdOut));
     EXPECT_TRUE (eventually ([&] { return topLevelWindowNamed ("TESTRIG").isNotEmpty(); }));
+    // The lock is taken before the window is made; a window seen at once may still be the last
+    // test's, going.
+    juce::Thread::sleep (1000);
+    EXPECT_TRUE (app.isRunning()) << "the window starts all the same";
     app.kill();
-    EXPECT_FALSE (victim.exists()) << "nothing made where the link points";
     EXPECT_TRUE (app.readAllProcessOutput().contains ("warning: cannot open " + lock.getFullPathName() + ": ")) << "and the user is told";
+    EXPECT_FALSE (victim.exists()) << "nothing made where the link points";
     lock.deleteFile();
 }
 
