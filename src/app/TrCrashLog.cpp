@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,24 +133,21 @@ void appendToLog (const TrCrashText& text)
 }
 
 // Removing a tree takes more than the calls a signal handler may make; a child process may. It
-// is made with vfork: fork takes the allocator's locks first, which the interrupted code (a
-// plugin, a render) may hold, and then waits for itself forever.
+// is spawned: fork takes the allocator's locks first, which the interrupted code (a plugin, a
+// render) may hold, and then waits for itself forever; posix_spawn runs the child on a stack of
+// its own and allocates nothing.
 void removeFolder()
 {
     TrSafeFiles::removeTemporariesNow();
     if (folderToRemove[0] == '\0' || folderOwner != getpid())
         return;
 
-    // Made before the child exists: a child of vfork may only exec or end.
     char rm[] = "rm", recursive[] = "-rf", endOfOptions[] = "--";
     char* const argv[] { rm, recursive, endOfOptions, folderToRemove, nullptr };
     char* const environment[] { nullptr };
-    const auto child = vfork();
-    if (child == 0)
-    {
-        execve ("/bin/rm", argv, environment);
-        _exit (127);
-    }
+    pid_t child = -1;
+    if (posix_spawn (&child, "/bin/rm", nullptr, nullptr, argv, environment) != 0)
+        child = -1;
 
     if (child > 0)
         waitpid (child, nullptr, 0);
