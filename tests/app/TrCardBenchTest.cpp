@@ -1,5 +1,6 @@
 #include "TrChildProcess.h"
 #include "TrFixtureSlot.h"
+#include "TrNotAFile.h"
 #include "TrTestPaths.h"
 #include "app/TrCardBench.h"
 #include "settings/TrSettings.h"
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
@@ -142,18 +142,8 @@ TEST (CardBench, BadOptionsAndUnwritableFilesAreErrors)
 TEST (CardBench, AnOutputThatIsNotAFileIsRefusedBeforeTheRunAndLeftAsItIs)
 {
     Folder out;
-    const struct
-    {
-        const char* kind;
-        std::function<bool (const juce::File&)> make;
-        mode_t type;
-    } nodes[] {
-        { "a device", [] (const juce::File& f) { return mknod (f.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0; }, S_IFCHR },
-        { "a FIFO", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, S_IFIFO },
-        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, S_IFDIR },
-    };
     for (const auto* name : { "card.png", "card.mp4" })
-        for (const auto& node : nodes)
+        for (const auto& node : TrTest::notAFile)
         {
             const auto target = out / name;
             if (! node.make (target))

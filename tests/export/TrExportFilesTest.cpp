@@ -4,6 +4,7 @@
 #include "export/TrResidualWav.h"
 
 #include "TrFileSizeLimit.h"
+#include "TrNotAFile.h"
 #include "TrWavFile.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <cmath>
 #include <functional>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,22 +264,12 @@ TEST (ExportFiles, ATargetThatIsNoFileIsRefusedAndALinkIsReplacedAsALink)
         { "residual WAV", [] (const juce::File& f) { return TrResidualWav::write (f, std::vector<float> (100, 0.1f), 48000.0, 1.0f).getErrorMessage(); } },
         { "settings-style 0600", [] (const juce::File& f) { return TrFileWrite::replaceWithText (f, "content", 0600).getErrorMessage(); } },
     };
-    const struct
-    {
-        const char* kind;
-        std::function<bool (const juce::File&)> make;
-        mode_t type;
-    } nodes[] {
-        { "a device", [] (const juce::File& f) { return mknod (f.getFullPathName().toRawUTF8(), S_IFCHR | 0666, makedev (1, 3)) == 0; }, S_IFCHR },
-        { "a FIFO", [] (const juce::File& f) { return mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, S_IFIFO },
-        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, S_IFDIR },
-    };
 
     for (const auto& w : writers)
     {
         Folder out;
         const auto target = out / "target.out";
-        for (const auto& node : nodes)
+        for (const auto& node : TrTest::notAFile)
         {
             if (! node.make (target))
             {
