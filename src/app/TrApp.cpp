@@ -11,6 +11,7 @@
 #include "ui/UxFonts.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ void refuseUnexpectedExit()
     // _exit skips the static object that would remove the private folder, and the plugin may
     // have broken the heap on its way out.
     TrCrashLog::removeNotedFolder();
+
+    // A plugin host's window reports it.
+    if (TrPluginHost::noteUnexpectedExit())
+        _exit (1);
 
     if (TrBenchJson::active())
     {
@@ -64,13 +69,19 @@ void TrApplication::initialise (const juce::String&)
     TrCrashLog::install();
     std::atexit (refuseUnexpectedExit);
 
+    const auto args = getCommandLineParameterArray();
+    if (args[0] == TrHostProtocol::modeFlag)
+    {
+        startPluginHost (args[1]);
+        return;
+    }
+
     if (geteuid() == 0)
     {
         static constexpr char warning[] = "warning: TESTRIG is running as root - every plugin it loads runs as root too\n";
         [[maybe_unused]] const auto written = write (STDERR_FILENO, warning, sizeof (warning) - 1);
     }
 
-    const auto args = getCommandLineParameterArray();
     const auto* mode = TrModeDispatch::findMode (args);
     TrCrashLog::noteMode (mode != nullptr ? juce::String (mode->flag) : juce::String ("window"));
 
@@ -114,6 +125,10 @@ void TrApplication::initialise (const juce::String&)
     if (lock.problem.isNotEmpty())
         TrConsole::print ("warning: " + lock.problem + " - a second window could start beside this one\n");
 
+    // Every plugin of the window runs in a host process of its own, unless a plugin is to be
+    // debugged in the window's process.
+    TrSlotManager::hostApartByDefault = ! args.contains ("--in-process");
+
     UxFonts::initialize();
     lookAndFeel = std::make_unique<UxLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
@@ -124,9 +139,33 @@ void TrApplication::initialise (const juce::String&)
     });
 }
 
+void TrApplication::startPluginHost (const juce::String& slotLetter)
+{
+    // An interrupt from the terminal is the window's to handle; the host goes with the window.
+    std::signal (SIGINT, SIG_IGN);
+    if (const auto problem = TrPrivateTemp::open(); problem.isNotEmpty())
+    {
+        TrConsole::print ("error: " + problem + "\n");
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+    TrCrashLog::removeOnCrash (TrPrivateTemp::folder().getFullPathName());
+
+    pluginHost = std::make_unique<TrPluginHost> (slotLetter == "B" ? 1 : 0);
+    pluginHost->onQuit = [this] { quit(); };
+    if (! pluginHost->isConnected())
+    {
+        TrConsole::print ("error: " + juce::String (TrHostProtocol::modeFlag) + " is started by the TESTRIG window, not by hand\n");
+        setApplicationReturnValue (1);
+        quit();
+    }
+}
+
 void TrApplication::shutdown()
 {
     exitExpected = true;
+    pluginHost.reset();
     mainWindow.reset();
 
     // Headless runs never touched the desktop; reaching for it now would start desktop helpers.

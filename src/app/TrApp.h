@@ -1,10 +1,12 @@
 #pragma once
 
 #include "TrMainWindow.h"
+#include "hosting/TrPluginHost.h"
 #include "ui/UxLookAndFeel.h"
 
 /** The process's application object: installs the crash handler, then runs one headless mode
-    chosen by a command-line flag, or opens the main window when no flag is present. */
+    chosen by a command-line flag, or opens the main window when no flag is present, or (with the
+    hidden flag the window starts it with) hosts one plugin for the window. */
 class TrApplication final : public juce::JUCEApplication
 {
 public:
@@ -19,6 +21,9 @@ public:
     void systemRequestedQuit() override;
 
 private:
+    void startPluginHost (const juce::String& slotLetter);
+
+    std::unique_ptr<TrPluginHost> pluginHost;
     std::unique_ptr<UxLookAndFeel> lookAndFeel;
     std::unique_ptr<TrMainWindow> mainWindow;
 };

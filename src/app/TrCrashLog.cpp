@@ -37,6 +37,7 @@ long utcOffset = 0;
 char textStorage[96 * 1024];
 char alternateStack[64 * 1024];
 std::atomic<bool> handling { false };
+std::atomic<std::atomic<std::int32_t>*> signalWatch { nullptr };
 
 void writeAll (int fd, const char* data, std::size_t length)
 {
@@ -182,6 +183,8 @@ void handleFatalSignal (int signal)
             pause();
 
     startWatchdog();
+    if (auto* watched = signalWatch.load())
+        watched->store (signal);
 
     TrCrashText text (textStorage, sizeof (textStorage));
     char time[64];
@@ -213,6 +216,11 @@ void handleFatalSignal (int signal)
     removeFolder();
     kill (getpid(), SIGKILL);
 }
+}
+
+void noteSignalTo (std::atomic<std::int32_t>* where)
+{
+    signalWatch = where;
 }
 
 void install()

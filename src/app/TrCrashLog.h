@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 /** The crash handler: on a fatal signal it appends a report to "TESTRIG_crash.log" beside the
@@ -25,6 +27,9 @@ namespace TrCrashLog
     /** What the report names as loaded in slot 0 (A) or 1 (B): a path or URI, or empty. Kept in
         fixed buffers, so the handler reads it without allocating. */
     void noteSlot (int slot, const juce::String& pluginPathOrUri);
+
+    /** Has the handler store the signal here first, for a process that watches this one. */
+    void noteSignalTo (std::atomic<std::int32_t>* where);
 
     /** Has the handler remove this folder and everything in it before the process dies. */
     void removeOnCrash (const juce::String& folder);

@@ -6,6 +6,7 @@
 #include "TrLv2Bundles.h"
 #include "TrLv2Probe.h"
 #include "TrModuleLock.h"
+#include "TrRemotePlugin.h"
 #include "app/TrCrashLog.h"
 
 namespace
@@ -15,21 +16,30 @@ juce::File fileFromIdentifier (const juce::String& fileOrIdentifier)
 {
     return juce::File::isAbsolutePath (fileOrIdentifier) ? juce::File (fileOrIdentifier) : juce::File();
 }
+
+TrRemotePlugin* remoteOf (const std::unique_ptr<juce::AudioPluginInstance>& instance)
+{
+    return dynamic_cast<TrRemotePlugin*> (instance.get());
+}
 }
 
-TrPluginSlot::TrPluginSlot (juce::AudioPluginFormatManager& formats, int slotIndex)
-    : index (slotIndex), formatManager (formats)
+TrPluginSlot::TrPluginSlot (juce::AudioPluginFormatManager& formats, int slotIndex, bool apart)
+    : index (slotIndex), formatManager (formats), hostApart (apart)
 {
 }
 
 TrPluginSlot::~TrPluginSlot()
 {
+    self.reset();
     editorWindow.reset();
     releaseInstance();
 }
 
 bool TrPluginSlot::loadFromArgument (const juce::String& pathOrIdentifier, juce::String& error)
 {
+    if (hostApart)
+        return loadApart (TrHostProtocol::LoadBy::argument, pathOrIdentifier, pathOrIdentifier, error);
+
     if (pathOrIdentifier.isEmpty() || juce::File::isAbsolutePath (pathOrIdentifier))
         return loadFromFile (juce::File (pathOrIdentifier), error);
 
@@ -48,6 +58,8 @@ bool TrPluginSlot::loadFromArgument (const juce::String& pathOrIdentifier, juce:
 bool TrPluginSlot::loadFromFile (const juce::File& file, juce::String& error)
 {
     const auto path = file.getFullPathName();
+    if (hostApart)
+        return loadApart (TrHostProtocol::LoadBy::file, path, path, error);
 
     if (path.isEmpty() || ! file.exists())
     {
@@ -92,6 +104,11 @@ bool TrPluginSlot::loadFirstFound (const juce::StringArray& pathsOrIdentifiers, 
     TrCrashLog::noteSlot (index, shownPath);
     const auto loaded = scanAndInstall (pathsOrIdentifiers, file, shownPath, error);
     TrCrashLog::noteSlot (index, instance != nullptr ? description.fileOrIdentifier : juce::String());
+    if (loaded)
+    {
+        loadedBy = TrHostProtocol::LoadBy::argument;
+        loadedFrom = pathsOrIdentifiers[0];
+    }
     return loaded;
 }
 
@@ -132,6 +149,10 @@ bool TrPluginSlot::scanAndInstall (const juce::StringArray& pathsOrIdentifiers, 
 
 bool TrPluginSlot::loadFromDescription (const juce::PluginDescription& d, juce::String& error)
 {
+    const auto asText = d.createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+    if (hostApart)
+        return loadApart (TrHostProtocol::LoadBy::description, asText, d.name, error);
+
     const juce::ScopedLock modules (TrModuleLock::lock());
     const TrModuleLock::PedalEntry whileLoading (loadPedal, d.fileOrIdentifier);
     TrCrashLog::noteSlot (index, d.fileOrIdentifier);
@@ -145,7 +166,83 @@ bool TrPluginSlot::loadFromDescription (const juce::PluginDescription& d, juce::
     }
 
     TrCrashLog::noteSlot (index, instance != nullptr ? description.fileOrIdentifier : juce::String());
+    if (loaded)
+    {
+        loadedBy = TrHostProtocol::LoadBy::description;
+        loadedFrom = asText;
+    }
     return loaded;
+}
+
+bool TrPluginSlot::loadApart (TrHostProtocol::LoadBy by, const juce::String& what, const juce::String& shownName, juce::String& error)
+{
+    auto loaded = TrRemotePlugin::load (index, by, what, shownName, sampleRate, blockSize);
+    if (loaded.plugin == nullptr)
+    {
+        error = loaded.error;
+        if (loaded.emptiesSlot)
+            unload();
+        return false;
+    }
+
+    // The host's end and its editor's close arrive on the host's watch thread.
+    const auto tell = [weak = std::weak_ptr<TrPluginSlot*> (self)] {
+        juce::MessageManager::callAsync ([weak] {
+            if (const auto slot = weak.lock())
+                (*slot)->notify();
+        });
+    };
+    loaded.plugin->onEnd = tell;
+    loaded.plugin->onEditorClosed = tell;
+    const auto d = loaded.plugin->getPluginDescription();
+    if (! install (std::move (loaded.plugin), d, loaded.pluginFile, error))
+        return false;
+
+    loadedBy = by;
+    loadedFrom = what;
+    TrCrashLog::noteSlot (index, description.fileOrIdentifier);
+    return true;
+}
+
+bool TrPluginSlot::reload (juce::String& error)
+{
+    const auto by = loadedBy;
+    const auto from = loadedFrom;
+    const auto state = keptState;
+    auto loaded = false;
+    if (by == TrHostProtocol::LoadBy::description)
+    {
+        juce::PluginDescription d;
+        const auto xml = juce::parseXML (from);
+        loaded = xml != nullptr && d.loadFromXml (*xml) && loadFromDescription (d, error);
+    }
+    else
+    {
+        loaded = by == TrHostProtocol::LoadBy::file ? loadFromFile (juce::File (from), error) : loadFromArgument (from, error);
+    }
+
+    if (loaded && ! state.isEmpty())
+    {
+        const juce::ScopedLock sl (lock);
+        instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+    keptState = state;
+    return loaded;
+}
+
+void TrPluginSlot::keepState()
+{
+    if (instance == nullptr || crashText().isNotEmpty())
+        return;
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    keptState = state;
+}
+
+juce::String TrPluginSlot::crashText() const
+{
+    const auto* remote = remoteOf (instance);
+    return remote != nullptr && remote->hasEnded() ? description.name + " " + remote->endReason() : juce::String();
 }
 
 bool TrPluginSlot::canBeHosted (const juce::PluginDescription& d, const juce::File& lv2Bundle, juce::String& error)
@@ -195,6 +292,7 @@ bool TrPluginSlot::install (std::unique_ptr<juce::AudioPluginInstance> newInstan
     description = d;
     pluginFile = file;
     visible = true;
+    keptState.reset();
 
     {
         const juce::ScopedLock sl (lock);
@@ -249,7 +347,15 @@ void TrPluginSlot::releaseInstance()
 
     const juce::ScopedLock modules (TrModuleLock::lock());
     const juce::ScopedLock sl (lock);
-    instance->releaseResources();
+    if (auto* remote = remoteOf (instance); remote != nullptr && ! remote->hasEnded())
+    {
+        if (const auto reason = remote->stop(); reason.isNotEmpty())
+            unloadProblem = description.name + " " + reason;
+    }
+    else
+    {
+        instance->releaseResources();
+    }
     instance.reset();
     ++generation;
 }
@@ -258,6 +364,14 @@ bool TrPluginSlot::showEditor()
 {
     if (instance == nullptr)
         return false;
+
+    if (auto* remote = remoteOf (instance))
+    {
+        if (! remote->showEditorWindow())
+            return false;
+        notify();
+        return true;
+    }
 
     if (editorWindow != nullptr)
     {
@@ -277,6 +391,21 @@ bool TrPluginSlot::showEditor()
     };
     notify();
     return true;
+}
+
+void TrPluginSlot::closeEditor()
+{
+    if (auto* remote = remoteOf (instance))
+        remote->closeEditorWindow();
+    editorWindow.reset();
+    notify();
+}
+
+bool TrPluginSlot::isEditorOpen() const noexcept
+{
+    if (const auto* remote = remoteOf (instance))
+        return remote->isEditorOpen();
+    return editorWindow != nullptr;
 }
 
 void TrPluginSlot::notify()

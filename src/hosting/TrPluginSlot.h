@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TrEditorWindow.h"
+#include "TrHostProtocol.h"
 #include "dsp/TrChannelMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,11 +11,15 @@
 
     A non-null instance is configured with its main channels (mono or stereo each way, or the
     first two of wider buses on both sides) at sampleRate / blockSize, prepared and in
-    non-realtime mode. */
+    non-realtime mode.
+
+    A slot that hosts apart runs its plugin in a host process of its own (TrRemotePlugin): the
+    instance is then the host's proxy, and a crash or hang of the plugin ends only the host. The
+    slot keeps the ended proxy, silent, until it is reloaded or unloaded. */
 class TrPluginSlot final
 {
 public:
-    TrPluginSlot (juce::AudioPluginFormatManager& formatManager, int index);
+    TrPluginSlot (juce::AudioPluginFormatManager& formatManager, int index, bool hostApart = false);
     ~TrPluginSlot();
 
     /** Loads the first plugin found in a .vst3 bundle, or the plugin of a .lv2 bundle (the
@@ -37,8 +42,25 @@ public:
     /** Opens the plugin's editor in its own window, or brings an open one to front; false when the
         slot is empty or the plugin has no editor. */
     bool showEditor();
+    void closeEditor();
+    bool isEditorOpen() const noexcept;
 
     bool isLoaded() const noexcept { return instance != nullptr; }
+
+    /** When the plugin's host process ended unexpectedly: "<plugin> crashed while processing
+        audio (SIGSEGV)", "<plugin> stopped answering while restoring its state"; else empty. */
+    juce::String crashText() const;
+
+    /** Loads the plugin again as it was first loaded, then gives it the state last kept by
+        keepState() (the one it loaded with when none was kept). */
+    bool reload (juce::String& error);
+
+    /** Keeps the plugin's current state for reload(); does nothing once its host has ended. */
+    void keepState();
+
+    /** How the host of the last plugin unloaded ended, when it did not end as asked. Read and
+        cleared by whoever reports it. */
+    juce::String unloadProblem;
 
     std::function<void()> onChange;
     const int index;
@@ -50,6 +72,7 @@ public:
     /** Where a load names its plugin while the plugin's code first runs (empty: nowhere). */
     juce::File loadPedal;
     juce::CriticalSection lock;
+    const bool hostApart;
     /** Counts the instance's changes (installed, unloaded, prepared again); written and read under
         the lock, so a thread that streams through the slot notices one between two blocks. */
     juce::uint64 generation = 0;
@@ -67,8 +90,15 @@ private:
     bool scanAndInstall (const juce::StringArray& pathsOrIdentifiers, const juce::File& file,
                          const juce::String& shownPath, juce::String& error);
     bool canBeHosted (const juce::PluginDescription& d, const juce::File& lv2Bundle, juce::String& error);
+    bool loadApart (TrHostProtocol::LoadBy by, const juce::String& what, const juce::String& shownName, juce::String& error);
     void releaseInstance();
     void notify();
+
+    TrHostProtocol::LoadBy loadedBy = TrHostProtocol::LoadBy::file;
+    juce::String loadedFrom;
+    juce::MemoryBlock keptState;
+    // Reset first when the slot goes: a host's end reported later finds no slot to notify.
+    std::shared_ptr<TrPluginSlot*> self = std::make_shared<TrPluginSlot*> (this);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrPluginSlot)
 };

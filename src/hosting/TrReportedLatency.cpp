@@ -1,6 +1,7 @@
 #include "TrReportedLatency.h"
 
 #include "TrPluginSlot.h"
+#include "TrRemotePlugin.h"
 
 #include <cmath>
 
@@ -32,18 +33,24 @@ struct AskTheVst3Processor final : juce::ExtensionsVisitor
 constexpr double longestLatencySeconds = 10.0;
 }
 
-int reportedLatency (juce::AudioPluginInstance& plugin)
+juce::int64 reportedLatencyExact (juce::AudioPluginInstance& plugin)
 {
+    if (auto* remote = dynamic_cast<TrRemotePlugin*> (&plugin))
+        return remote->reportedLatency();
+
     AskTheVst3Processor visitor;
     plugin.getExtensions (visitor);
-    return visitor.latency >= 0 ? static_cast<int> (visitor.latency) : plugin.getLatencySamples();
+    return visitor.latency >= 0 ? visitor.latency : plugin.getLatencySamples();
+}
+
+int reportedLatency (juce::AudioPluginInstance& plugin)
+{
+    return static_cast<int> (reportedLatencyExact (plugin));
 }
 
 juce::String latencyProblem (juce::AudioPluginInstance& plugin, double sampleRate)
 {
-    AskTheVst3Processor visitor;
-    plugin.getExtensions (visitor);
-    return latencyProblem (static_cast<double> (visitor.latency >= 0 ? visitor.latency : plugin.getLatencySamples()), sampleRate);
+    return latencyProblem (static_cast<double> (reportedLatencyExact (plugin)), sampleRate);
 }
 
 juce::String latencyProblem (double reported, double sampleRate)

@@ -7,6 +7,10 @@
     is asked directly, and other formats through the host, which updates them as they process. */
 int reportedLatency (juce::AudioPluginInstance& plugin);
 
+/** The same as the plugin gave it, without narrowing (a VST3 plugin's is unsigned 32-bit); for a
+    plugin in a host process, what the host read there. */
+juce::int64 reportedLatencyExact (juce::AudioPluginInstance& plugin);
+
 /** The latency reported after a reset, before the plugin has heard any audio. An LV2 plugin
     writes its latency port only while it runs, so it first processes one block of silence. */
 int latencyBeforeAudio (juce::AudioPluginInstance& plugin, int blockSize);

@@ -2,7 +2,7 @@
 
 #include "TrLv2Bundles.h"
 
-TrSlotManager::TrSlotManager()
+TrSlotManager::TrSlotManager (bool hostApart)
 {
     // The LV2 host reads every bundle's description when it is made: one it cannot read would
     // block it, and VST3 plugins with it. LV2 loads then say why (TrPluginSlot).
@@ -12,7 +12,7 @@ TrSlotManager::TrSlotManager()
 
     for (int i = 0; i < numSlots; ++i)
     {
-        auto* s = slots.add (std::make_unique<TrPluginSlot> (formatManager, i));
+        auto* s = slots.add (std::make_unique<TrPluginSlot> (formatManager, i, hostApart));
         s->onChange = [this]
         {
             if (onSlotsChanged)

@@ -6,7 +6,13 @@
 class TrSlotManager final
 {
 public:
-    TrSlotManager();
+    /** hostApart: each slot runs its plugin in a host process of its own (see TrPluginSlot). */
+    explicit TrSlotManager (bool hostApart = hostApartByDefault);
+
+    /** What managers made without saying host apart: the window sets it (unless started with
+        --in-process) before it makes its own; headless runs keep their plugin in their process,
+        which is the isolation there. */
+    static inline bool hostApartByDefault = false;
 
     /** Destroys slot B, then slot A, then the formats. */
     ~TrSlotManager();

@@ -243,8 +243,8 @@ void TrSlotCard::mouseUp (const juce::MouseEvent& e)
 
     if (button == editorButton)
     {
-        if (slot.editorWindow != nullptr)
-            slot.editorWindow.reset();
+        if (slot.isEditorOpen())
+            slot.closeEditor();
         else if (! slot.showEditor())
             TrMessage::show (this, "No plugin window", slot.description.name + " has no window of its own.", false);
     }
@@ -359,7 +359,7 @@ void TrSlotCard::paintLoaded (juce::Graphics& g)
     if (! slot.visible)
         g.drawLine ({ eye.getBottomLeft(), eye.getTopRight() }, 1.4f);
 
-    drawButton (editorButton, slot.editorWindow != nullptr);
+    drawButton (editorButton, slot.isEditorOpen());
     g.setFont (UxFonts::getGoogleSansFlexFont (11.0f, 800));
     g.drawText ("UI", buttonArea (editorButton), juce::Justification::centred);
 

@@ -1,3 +1,6 @@
+#include "TrTestPaths.h"
+#include "hosting/TrHostProcess.h"
+#include "hosting/TrSlotManager.h"
 #include "ui/UxFonts.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +46,11 @@ int main (int argc, char** argv)
         deathTestChild = deathTestChild || juce::String (argv[i]).startsWith ("--gtest_internal_run_death_test");
 
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Plugin hosts are the TESTRIG under test; with --hosted every slot of the run hosts apart.
+    TrHostProcess::setExecutable (TrTest::testrigExecutable());
+    for (int i = 1; i < argc; ++i)
+        TrSlotManager::hostApartByDefault = TrSlotManager::hostApartByDefault || juce::String (argv[i]) == "--hosted";
 
     // No test, nor any TESTRIG it starts, reads or writes the user's own settings. A death
     // test's re-run of this binary keeps the home folder of the run that started it.

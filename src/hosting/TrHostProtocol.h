@@ -1,0 +1,116 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+/** What the window and a plugin host process (TESTRIG --plugin-host) share: the block region in
+    shared memory, with its per-block handshake, and the framed messages of the control socket. */
+namespace TrHostProtocol
+{
+/** The hidden mode flag that starts a plugin host. */
+inline constexpr const char* modeFlag = "--plugin-host";
+
+/** The host process finds its control socket and its block region at these descriptors. */
+inline constexpr int socketFd = 200;
+inline constexpr int regionFd = 201;
+
+/** Parameter changes a block carries to the host; more wait for the next block. */
+inline constexpr int maxChangesPerBlock = 256;
+
+struct ParamChange
+{
+    std::int32_t index;
+    float value;
+};
+
+/** The head of the block region; the audio follows it, channel after channel, each
+    capacitySamples long. Written by one side at a time, as the handshake hands the block over. */
+struct Block
+{
+    /** Futex words: the window counts requests up, the host sets done to the request it served. */
+    std::atomic<std::uint32_t> request;
+    std::atomic<std::uint32_t> done;
+    /** Set by the window when the host is gone, so a waiter wakes at once. */
+    std::atomic<std::uint32_t> hostGone;
+    std::int32_t numSamples, numChannels;
+    std::int32_t capacitySamples, capacityChannels;
+    std::int32_t numChanges;
+    ParamChange changes[maxChangesPerBlock];
+    /** Written by the host after each block: its latency as the plugin reports it, and the CPU
+        time the plugin's processBlock took on the host's thread. */
+    std::atomic<std::int64_t> latency;
+    std::atomic<std::int64_t> cpuNanos;
+    /** Written by the host's crash handler and its exit guard, read by the window when it ends. */
+    std::atomic<std::int32_t> fatalSignal;
+    std::atomic<std::int32_t> calledExit;
+};
+
+std::size_t regionBytes (int channels, int samples);
+float* channelData (Block& block, int channel);
+
+/** Waits until the word differs from seen, or the timeout (ms, negative: none) passes; true when
+    it differs. Wakes every waiter on the word. */
+bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs);
+void wake (std::atomic<std::uint32_t>& word);
+
+enum class Request : std::int32_t
+{
+    load = 1, prepare, release, reset, nonRealtime, layoutSupported, getState, setState, paramText, paramFromText,
+    setParams, setProgram, programName, showEditor, closeEditor, quit
+};
+
+enum class Kind : std::int32_t
+{
+    reply = 1, paramValues, editorClosed
+};
+
+/** How a load names its plugin. */
+enum class LoadBy : std::int32_t
+{
+    file = 1, argument, description
+};
+
+/** Writes one frame (length, then payload); false when the socket is closed. */
+bool sendFrame (int fd, const juce::MemoryBlock& payload);
+
+/** Reads one frame; false on end of stream or error. */
+bool readFrame (int fd, juce::MemoryBlock& payload);
+
+void writeLayout (juce::OutputStream& out, const juce::AudioProcessor::BusesLayout& layout);
+juce::AudioProcessor::BusesLayout readLayout (juce::InputStream& in);
+
+/** The plugin's structure a proxy mirrors: buses, parameters, programs and what it has. */
+struct Structure
+{
+    struct Param
+    {
+        juce::String name, label;
+        float value = 0.0f, defaultValue = 0.0f;
+        int numSteps = 0;
+        bool discrete = false, boolean = false, automatable = true, meta = false;
+        juce::AudioProcessorParameter::Category category = juce::AudioProcessorParameter::genericParameter;
+        juce::StringArray valueStrings;
+    };
+
+    struct Bus
+    {
+        juce::String name;
+        juce::AudioChannelSet layout;
+        bool enabled = true;
+    };
+
+    std::vector<Bus> inputs, outputs;
+    std::vector<Param> params;
+    int bypassIndex = -1;
+    int numPrograms = 1, currentProgram = 0;
+    bool hasEditor = false, acceptsMidi = false, producesMidi = false;
+    double tailSeconds = 0.0;
+    std::int64_t latency = 0;
+
+    static Structure of (juce::AudioPluginInstance& instance, std::int64_t reportedLatency);
+    void write (juce::OutputStream& out) const;
+    static Structure read (juce::InputStream& in);
+};
+}
