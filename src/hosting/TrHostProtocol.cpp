@@ -60,6 +60,8 @@ bool readAll (int fd, void* data, std::size_t size)
     return true;
 }
 
+constexpr double spinMs = 0.05;
+
 // A frame longer than this is no message of ours: the stream is broken.
 constexpr std::uint32_t longestFrame = 1u << 30;
 
@@ -94,11 +96,16 @@ float* channelData (Block& block, int channel)
 
 bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs)
 {
-    const auto deadline = nowMs() + timeoutMs;
-    // A short spin first: a light plugin answers within microseconds, sooner than a sleep and wake.
-    for (int spin = 0; spin < 2000; ++spin)
-        if (word.load (std::memory_order_acquire) != seen)
-            return true;
+    const auto start = nowMs();
+    const auto deadline = start + timeoutMs;
+    // A short spin first: the other side usually answers within microseconds, and a sleep and
+    // wake across processes costs tens of them.
+    for (int spin = 0; word.load (std::memory_order_acquire) == seen; ++spin)
+    {
+        __builtin_ia32_pause();
+        if ((spin & 63) == 0 && nowMs() - start > spinMs)
+            break;
+    }
 
     while (word.load (std::memory_order_acquire) == seen)
     {

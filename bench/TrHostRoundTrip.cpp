@@ -1,0 +1,81 @@
+// Loads a plugin into a slot that hosts it apart and one that hosts it here, then prints the round
+// trip of one block (512 samples, stereo) through the host process (p50, p99 of the time beyond
+// the plugin's own processing) and PERF's cost per sample both ways: the hosting side of
+// bench/hosting.sh.
+#include "analyzers/TrPerfAnalyzer.h"
+#include "hosting/TrHostProcess.h"
+#include "hosting/TrRemotePlugin.h"
+#include "hosting/TrSlotManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <vector>
+
+namespace
+{
+double perfNsPerSample (TrPluginSlot& slot)
+{
+    TrPerfParams p;
+    p.blockSizes = { 512 };
+    const auto r = TrPerfAnalyzer::run (slot, p, nullptr, [] { return false; });
+    if (r.error.isNotEmpty())
+        std::cerr << "PERF: " << r.error << "\n";
+    return r.nsPerSampleAt512;
+}
+
+std::vector<double> roundTripsUs (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (std::max (2, plugin.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    const auto* remote = dynamic_cast<const TrBlockCost*> (&plugin);
+    std::vector<double> trips;
+    for (int n = 0; n < blocks; ++n)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        const auto start = std::chrono::steady_clock::now();
+        plugin.processBlock (buffer, midi);
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+        trips.push_back (took.count() - (remote != nullptr ? remote->lastBlockCpuSeconds() * 1.0e6 : 0.0));
+    }
+    std::sort (trips.begin(), trips.end());
+    return trips;
+}
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::cerr << "usage: testrig_host_roundtrip <TESTRIG executable> <plugin>...\n";
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    TrHostProcess::setExecutable (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    auto status = 0;
+    for (int i = 2; i < argc; ++i)
+    {
+        const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
+        TrSlotManager apart (true), here (false);
+        juce::String error;
+        if (! apart.slot (0).loadFromFile (path, error) || ! here.slot (0).loadFromFile (path, error))
+        {
+            std::cerr << argv[i] << ": " << error << "\n";
+            status = 1;
+            continue;
+        }
+
+        apart.slot (0).instance->setNonRealtime (true);
+        const auto trips = roundTripsUs (*apart.slot (0).instance, 20000);
+        const auto at = [&] (double q) { return trips[static_cast<size_t> (q * static_cast<double> (trips.size() - 1))]; };
+        const auto perfApart = perfNsPerSample (apart.slot (0));
+        const auto perfHere = perfNsPerSample (here.slot (0));
+        std::cout << path.getFileName() << ": round trip p50 " << at (0.5) << " us, p99 " << at (0.99) << " us; PERF "
+                  << perfApart << " ns/sample apart, " << perfHere << " here (" << (perfApart / perfHere - 1.0) * 100.0 << " %)\n";
+    }
+    return status;
+}
