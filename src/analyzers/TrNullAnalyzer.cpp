@@ -158,6 +158,13 @@ TrNullResult TrNullAnalyzer::run (TrPluginSlot& slotA, TrPluginSlot& slotB, cons
     }
 
     for (const auto* slot : { &slotA, &slotB })
+        if (slot->hasCrashed())
+        {
+            r.error = slot->crashText();
+            return r;
+        }
+
+    for (const auto* slot : { &slotA, &slotB })
     {
         const auto problem = channelModeProblem (params.channel, mainChannelsOf (*slot->instance));
         if (problem.isNotEmpty())

@@ -19,6 +19,12 @@ inline bool beginSlotRecord (const TrPluginSlot& slot, TrChannelMode channel, Tr
         return false;
     }
 
+    if (slot.hasCrashed())
+    {
+        record.error = slot.crashText();
+        return false;
+    }
+
     record.error = channelModeProblem (channel, mainChannelsOf (*slot.instance));
     return record.error.isEmpty();
 }

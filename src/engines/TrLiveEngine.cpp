@@ -208,8 +208,9 @@ bool TrLiveEngine::processSlots (const std::vector<float>& stimulus, bool firstB
             continue;
         }
 
-        // Read under the lock: a load, an unload or a prepare in between changes all of it.
-        const auto loaded = slot.instance != nullptr;
+        // Read under the lock: a load, an unload or a prepare in between changes all of it. A
+        // plugin whose host ended plays nothing more; its card says why.
+        const auto loaded = slot.instance != nullptr && ! slot.hasCrashed();
         if (loaded != state.loaded || slot.generation != state.generation)
         {
             state.loaded = loaded;

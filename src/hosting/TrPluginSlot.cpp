@@ -177,6 +177,7 @@ bool TrPluginSlot::loadFromDescription (const juce::PluginDescription& d, juce::
 bool TrPluginSlot::loadApart (TrHostProtocol::LoadBy by, const juce::String& what, const juce::String& shownName, juce::String& error)
 {
     auto loaded = TrRemotePlugin::load (index, by, what, shownName, sampleRate, blockSize);
+    loadCrashed = loaded.crashed;
     if (loaded.plugin == nullptr)
     {
         error = loaded.error;
@@ -200,6 +201,7 @@ bool TrPluginSlot::loadApart (TrHostProtocol::LoadBy by, const juce::String& wha
 
     loadedBy = by;
     loadedFrom = what;
+    keepState();
     TrCrashLog::noteSlot (index, description.fileOrIdentifier);
     return true;
 }
@@ -232,17 +234,47 @@ bool TrPluginSlot::reload (juce::String& error)
 
 void TrPluginSlot::keepState()
 {
-    if (instance == nullptr || crashText().isNotEmpty())
+    if (instance == nullptr || hasCrashed())
         return;
     juce::MemoryBlock state;
     instance->getStateInformation (state);
     keptState = state;
 }
 
+bool TrPluginSlot::takeChangesByPlugin()
+{
+    auto* remote = remoteOf (instance);
+    return remote != nullptr && remote->paramsChangedByPlugin.exchange (false);
+}
+
+bool TrPluginSlot::checkRebuilt()
+{
+    if (instance == nullptr || loadedStamp.files.empty())
+        return rebuilt = false;
+
+    const auto now = TrBundleStamp::of (pluginFile);
+    // A bundle gone or emptied is being replaced: wait for what replaces it.
+    if (now.files.empty())
+        return rebuilt;
+    rebuilt = now != loadedStamp && (rebuilt || now == lastStamp);
+    lastStamp = now;
+    return rebuilt;
+}
+
 juce::String TrPluginSlot::crashText() const
 {
+    return hasCrashed() ? description.name + " " + crashReason() : juce::String();
+}
+
+juce::String TrPluginSlot::crashReason() const
+{
+    return hasCrashed() ? remoteOf (instance)->endReason() : juce::String();
+}
+
+bool TrPluginSlot::hasCrashed() const noexcept
+{
     const auto* remote = remoteOf (instance);
-    return remote != nullptr && remote->hasEnded() ? description.name + " " + remote->endReason() : juce::String();
+    return remote != nullptr && remote->hasEnded();
 }
 
 bool TrPluginSlot::canBeHosted (const juce::PluginDescription& d, const juce::File& lv2Bundle, juce::String& error)
@@ -293,6 +325,9 @@ bool TrPluginSlot::install (std::unique_ptr<juce::AudioPluginInstance> newInstan
     pluginFile = file;
     visible = true;
     keptState.reset();
+    loadedAtMs = juce::Time::getMillisecondCounterHiRes();
+    loadedStamp = lastStamp = file.isDirectory() ? TrBundleStamp::of (file) : TrBundleStamp();
+    rebuilt = false;
 
     {
         const juce::ScopedLock sl (lock);
@@ -347,7 +382,7 @@ void TrPluginSlot::releaseInstance()
 
     const juce::ScopedLock modules (TrModuleLock::lock());
     const juce::ScopedLock sl (lock);
-    if (auto* remote = remoteOf (instance); remote != nullptr && ! remote->hasEnded())
+    if (auto* remote = remoteOf (instance); remote != nullptr && ! hasCrashed())
     {
         if (const auto reason = remote->stop(); reason.isNotEmpty())
             unloadProblem = description.name + " " + reason;

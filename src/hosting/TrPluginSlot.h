@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrBundleStamp.h"
 #include "TrEditorWindow.h"
 #include "TrHostProtocol.h"
 #include "dsp/TrChannelMode.h"
@@ -50,13 +51,35 @@ public:
     /** When the plugin's host process ended unexpectedly: "<plugin> crashed while processing
         audio (SIGSEGV)", "<plugin> stopped answering while restoring its state"; else empty. */
     juce::String crashText() const;
+    bool hasCrashed() const noexcept;
+
+    /** The same without the plugin's name: "crashed while processing audio (SIGSEGV)". */
+    juce::String crashReason() const;
+
+    /** When the plugin was installed, in ms of juce::Time::getMillisecondCounterHiRes(). */
+    double loadedAtMs = 0.0;
 
     /** Loads the plugin again as it was first loaded, then gives it the state last kept by
-        keepState() (the one it loaded with when none was kept). */
+        keepState() (a plugin hosted apart keeps the one it loaded with). */
     bool reload (juce::String& error);
 
     /** Keeps the plugin's current state for reload(); does nothing once its host has ended. */
     void keepState();
+
+    /** Whether the plugin changed its parameters by itself (its editor, a program) since the last
+        call; only a plugin hosted apart tells. */
+    bool takeChangesByPlugin();
+
+    /** Looks at the loaded bundle's files on disk: true once they differ from what was loaded and
+        have stayed the same for one look since (a build that is still writing them is waited
+        for). Cheap enough for a look every second. */
+    bool checkRebuilt();
+
+    /** What the last checkRebuilt() found. */
+    bool isRebuilt() const noexcept { return rebuilt; }
+
+    /** Whether the last load of a plugin hosted apart ended (or hung) its host. */
+    bool loadCrashed = false;
 
     /** How the host of the last plugin unloaded ended, when it did not end as asked. Read and
         cleared by whoever reports it. */
@@ -97,6 +120,8 @@ private:
     TrHostProtocol::LoadBy loadedBy = TrHostProtocol::LoadBy::file;
     juce::String loadedFrom;
     juce::MemoryBlock keptState;
+    TrBundleStamp loadedStamp, lastStamp;
+    bool rebuilt = false;
     // Reset first when the slot goes: a host's end reported later finds no slot to notify.
     std::shared_ptr<TrPluginSlot*> self = std::make_shared<TrPluginSlot*> (this);
 

@@ -106,6 +106,7 @@ TrRemotePlugin::Loaded TrRemotePlugin::load (int slotIndex, TrHostProtocol::Load
         }, reply, "loading", loadTimeoutMs))
     {
         result.error = shownName + " " + host->stop();
+        result.crashed = true;
         return result;
     }
 

@@ -22,6 +22,8 @@ public:
         juce::String error;
         /** The host refused the plugin in a way that empties the slot (see TrPluginSlot). */
         bool emptiesSlot = false;
+        /** The host ended (or stopped answering) while it loaded the plugin. */
+        bool crashed = false;
         juce::File pluginFile;
     };
 

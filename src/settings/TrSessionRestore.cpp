@@ -84,6 +84,9 @@ TrSessionRestore::Outcome TrSessionRestore::begin (TrSettings& settings, TrSlotM
             }
         }
 
+        // A plugin that took its own host down while loading is not tried at the next start.
+        if (slot.loadCrashed)
+            settings.clearSlotPluginPath (i);
         if (! slot.isLoaded())
             continue;
 
@@ -93,6 +96,7 @@ TrSessionRestore::Outcome TrSessionRestore::begin (TrSettings& settings, TrSlotM
             const juce::ScopedLock hold (slot.lock);
             slot.instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
         }
+        slot.keepState();
     }
     return outcome;
 }

@@ -112,6 +112,11 @@ juce::String TrSettings::stateKey (int index)
     return "slot" + juce::String (index) + ".state";
 }
 
+juce::String TrSettings::followKey (int index)
+{
+    return "slot" + juce::String (index) + ".followRebuilds";
+}
+
 juce::MemoryBlock TrSettings::getSlotPluginState (int index) const
 {
     return decodeStateText (props->getValue (stateKey (index)));

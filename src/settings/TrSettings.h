@@ -33,6 +33,10 @@ public:
     /** "slot0.state", "slot1.state". */
     static juce::String stateKey (int index);
 
+    /** "slot0.followRebuilds", "slot1.followRebuilds": the slot reloads its plugin by itself when
+        a new build of it lands on disk. */
+    static juce::String followKey (int index);
+
     /** The stored state of a slot's plugin; empty when there is none or its text is not one the
         application could have written. */
     juce::MemoryBlock getSlotPluginState (int index) const;

@@ -1,6 +1,7 @@
 #include "TrHold.h"
 
 #include "TrSettingsSummary.h"
+#include "TrSlotStyle.h"
 
 namespace
 {
@@ -46,4 +47,30 @@ void TrHold::toggle (TrViewState& state, const TrChart::Model& shown)
     copy.held = ! copy.traces.empty();
     if (copy.held)
         held = std::move (copy);
+}
+
+void TrHold::holdPreviousBuild (TrViewState& state, const TrChart::Model& shown, int slotIndex, const juce::String& pluginName)
+{
+    if (! tabHasResults (state))
+        return;
+
+    const auto letter = TrSlotStyle::slotLetter (slotIndex);
+    TrHeldTraces copy;
+    copy.xLabel = shown.xAxis.label;
+    copy.yLabel = shown.yAxis.label;
+    copy.harmonicsMode = state.chips.harmonicsMode;
+    copy.spectrumView = state.chips.spectrumView;
+    for (const auto& t : shown.traces)
+    {
+        if (t.name.startsWith (heldPrefix) || ! (t.name == letter || t.name.startsWith (letter + " ")))
+            continue;
+        // A spectrum's trace names its plugin after the letter already.
+        const auto rest = t.name.substring (letter.length()).replace ("  " + pluginName, {});
+        auto held = heldCopy (t, {});
+        held.name = pluginName + " (previous build)" + rest;
+        copy.traces.push_back (held);
+    }
+    copy.held = ! copy.traces.empty();
+    if (copy.held)
+        state.held[static_cast<size_t> (state.tab)] = std::move (copy);
 }

@@ -11,6 +11,11 @@ namespace TrHold
     on a frequency axis; the axes' labels and the harmonics view are kept with it. */
 void toggle (TrViewState& state, const TrChart::Model& shown);
 
+/** Before a plugin is reloaded as a new build: the active tab's traces of that slot become its
+    held reference (replacing any), each copied as toggle() copies them and named after the plugin,
+    "ZamEQ2 (previous build) L" for "A L", so that the new build's traces are measured over them. */
+void holdPreviousBuild (TrViewState& state, const TrChart::Model& shown, int slotIndex, const juce::String& pluginName);
+
 /** The held copy of a trace. */
 TrChart::Trace heldCopy (const TrChart::Trace& trace, const juce::String& rateSuffix);
 }

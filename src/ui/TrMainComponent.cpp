@@ -34,7 +34,17 @@ TrMainComponent::TrMainComponent()
     slotStrip = std::make_unique<TrSlotStrip> (slotManager, settings, *scanner);
     addAndMakeVisible (*slotStrip);
     for (int i = 0; i < slotStrip->numCards(); ++i)
+    {
         slotStrip->card (i).isBusy = [this] { return engine.isBusy(); };
+        slotStrip->card (i).onReload = [this, i] { reloadSlot (i); };
+    }
+    slotWatch = std::make_unique<TrSlotWatch> (slotManager, settings, [this] { return engine.isBusy(); });
+    slotWatch->onRebuilt = [this] (int index, bool follow) {
+        if (follow)
+            reloadSlot (index);
+        else
+            slotStrip->card (index).repaint();
+    };
     for (int i = 0; i < slotStrip->numCards(); ++i)
         slotStrip->card (i).onHover = [this] (juce::Component& card, const juce::String& id, const juce::String& title,
                                               const juce::String& body, juce::Rectangle<float> area) {
@@ -93,6 +103,7 @@ TrMainComponent::~TrMainComponent()
     TrCrashLog::stopOrEndProcess (liveEngine, 3000);
     slotManager.onSlotsChanged = nullptr;
     stopTimer();
+    slotWatch.reset();
     chartView.removeMouseListener (&childClicks);
     slotStrip.reset();
 
@@ -149,6 +160,8 @@ void TrMainComponent::slotsChanged()
     for (int i = 0; i < TrSlotManager::numSlots; ++i)
         view.slots[static_cast<size_t> (i)] = { slotManager.slot (i).isLoaded(), slotManager.slot (i).visible };
     dropStaleResults (view.stores, loadedNames());
+    if (slotWatch != nullptr)
+        slotWatch->slotsChanged();
     followSlotsWhileAuditioning();
     rebuildChart();
     maybeAutoLive();

@@ -5,6 +5,7 @@
 #include "TrLiveView.h"
 #include "TrMainLayout.h"
 #include "TrSlotStrip.h"
+#include "TrSlotWatch.h"
 #include "TrViewState.h"
 #include "UxPanelTheme.h"
 #include "chart/TrChartBuilder.h"
@@ -147,6 +148,12 @@ public:
     std::unique_ptr<TrSlotStrip> slotStrip;
     TrChartView chartView;
     std::unique_ptr<TrIdlePump> idlePump;
+    std::unique_ptr<TrSlotWatch> slotWatch;
+
+    /** RELOAD: the slot's plugin again, with its kept state. A new build of a plugin that has not
+        crashed leaves the tab's results of it held as its previous build, then the tab measures
+        again (unless LIVE runs, which follows by itself). */
+    void reloadSlot (int index);
 
 private:
     void slotsChanged();

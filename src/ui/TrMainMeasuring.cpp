@@ -45,11 +45,27 @@ void TrMainComponent::stopMeasuring()
 void TrMainComponent::runJob (std::function<void()> job, std::function<void()> onDone)
 {
     audition.stop();
+    std::array<bool, TrSlotManager::numSlots> crashedBefore {};
     for (int i = 0; i < TrSlotManager::numSlots; ++i)
-        if (slotManager.slot (i).isLoaded())
-            slotManager.slot (i).prepare (view.chips.sampleRate, 512);
+    {
+        auto& slot = slotManager.slot (i);
+        crashedBefore[static_cast<size_t> (i)] = slot.hasCrashed();
+        if (! slot.isLoaded())
+            continue;
+        // What a RELOAD after a crash during the run brings back.
+        slot.keepState();
+        slot.prepare (view.chips.sampleRate, 512);
+    }
 
-    if (engine.start (std::move (job), std::move (onDone)))
+    auto done = [weak = juce::Component::SafePointer<TrMainComponent> (this), crashedBefore, onDone = std::move (onDone)] {
+        if (weak == nullptr)
+            return;
+        for (int i = 0; i < TrSlotManager::numSlots; ++i)
+            if (const auto& slot = weak->slotManager.slot (i); slot.hasCrashed() && ! crashedBefore[static_cast<size_t> (i)])
+                TrMeasurementRuns::failCrashed (weak->pending, slot);
+        onDone();
+    };
+    if (engine.start (std::move (job), std::move (done)))
         startTimer (33);
     repaint();
 }
@@ -121,6 +137,31 @@ void TrMainComponent::showCheckup (bool shown)
     checkupShown = shown;
     for (auto* child : { static_cast<juce::Component*> (slotStrip.get()), static_cast<juce::Component*> (&chartView) })
         child->setInterceptsMouseClicks (! shown, ! shown);
+    repaint();
+}
+
+void TrMainComponent::reloadSlot (int index)
+{
+    auto& slot = slotManager.slot (index);
+    if (engine.isBusy() || ! slot.isLoaded())
+        return;
+
+    const auto newBuild = slot.isRebuilt() && ! slot.hasCrashed();
+    slot.keepState();
+    if (newBuild)
+        TrHold::holdPreviousBuild (view, chartView.getModel(), index, slot.description.name);
+
+    juce::String error;
+    const auto reloaded = slot.reload (error);
+    slotStrip->card (index).reportUnloadProblem();
+    if (! reloaded)
+    {
+        TrMessage::show (this, "Could not reload plugin", error, true);
+        return;
+    }
+    if (newBuild && ! liveMode && tabHasResults (view))
+        startMeasurement();
+    rebuildChart();
     repaint();
 }
 

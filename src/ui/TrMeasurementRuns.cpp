@@ -282,3 +282,23 @@ void TrMeasurementRuns::publishCheckup (TrResultStores& pending, TrResultStores&
     visible.harmonicsLive = false;
     visible.curvesLive = false;
 }
+
+void TrMeasurementRuns::failCrashed (TrResultStores& pending, const TrPluginSlot& slot)
+{
+    const auto error = slot.crashText();
+    const auto fail = [&] (auto& records) {
+        for (auto& r : records)
+            if (r.slotIndex == slot.index)
+                r.error = error;
+    };
+    fail (pending.harmonics);
+    fail (pending.thdSweeps);
+    fail (pending.imd);
+    fail (pending.curves);
+    fail (pending.dynamics);
+    fail (pending.scope);
+    fail (pending.perf);
+    fail (pending.checks);
+    for (auto& r : pending.nulls)
+        r.error = error;
+}

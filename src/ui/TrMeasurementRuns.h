@@ -37,4 +37,8 @@ std::function<void()> checkupJob (const TrViewState& state, TrSlotManager& slots
 
 /** Moves a finished checkup's single tones, responses and checks into the visible stores. */
 void publishCheckup (TrResultStores& pending, TrResultStores& visible);
+
+/** A slot whose plugin crashed during a run: every record of it from the run carries the crash
+    (what it measured after is silence), and so does a null test it took part in. */
+void failCrashed (TrResultStores& pending, const TrPluginSlot& slot);
 }

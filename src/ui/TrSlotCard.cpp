@@ -22,6 +22,8 @@ const Help eyeHelp { "slot-vis", "Show / hide its traces",
                      "Temporarily hides this plugin's curves and readouts on every tab without unloading it - useful when charts get crowded. Click again to bring them back." };
 const Help removeHelp { "slot-remove", "Unload this plugin",
                         "Empties the slot. Its traces and readouts disappear with it - press HOLD first if you want to keep a reference curve to compare against." };
+const Help reloadHelp { "slot-reload", "Load the plugin again",
+                        "Brings the plugin back with the state it had before - after a crash, or to pick up a new build of it. Before a new build is loaded, the current results stay on the chart as its previous build." };
 const Help editorHelp { "slot-editor", "Open the plugin's own window",
                         "Shows the plugin's interface. Turn its knobs while the LIVE preview runs and watch the chart follow in realtime." };
 
@@ -54,6 +56,15 @@ void TrSlotCard::loadPlugin (const juce::File& file)
         settings.setSlotPluginPath (slot.index, bundle.getFullPathName());
     else
         TrMessage::show (this, "Could not load plugin", error, true);
+    reportUnloadProblem();
+}
+
+void TrSlotCard::reportUnloadProblem()
+{
+    if (slot.unloadProblem.isEmpty())
+        return;
+    TrMessage::show (this, "Plugin crashed", slot.unloadProblem + ". Only its own process ended.", true);
+    slot.unloadProblem.clear();
 }
 
 void TrSlotCard::loadPluginFromDescription (const juce::PluginDescription& d)
@@ -63,6 +74,7 @@ void TrSlotCard::loadPluginFromDescription (const juce::PluginDescription& d)
         settings.setSlotPluginPath (slot.index, d.fileOrIdentifier);
     else
         TrMessage::show (this, "Could not load plugin", error, true);
+    reportUnloadProblem();
 }
 
 void TrSlotCard::browseForPlugin()
@@ -70,6 +82,8 @@ void TrSlotCard::browseForPlugin()
     // Built once: the result is looked up in the list this menu shows, whatever a scan does meanwhile.
     auto menu = std::make_shared<TrSlotMenu> (scanner.getSnapshot(), scanner.getBlacklist(), scanner.isThreadRunning(),
                                               scanner.progress.load());
+    if (slot.isLoaded())
+        menu->offerFollowRebuilds (settings.props->getBoolValue (TrSettings::followKey (slot.index)));
     menu->build (TrSlotStyle::slotLetter (slot.index), &menuLook)
         .showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
                         [weak = juce::Component::SafePointer<TrSlotCard> (this), menu] (int result) {
@@ -88,6 +102,12 @@ void TrSlotCard::menuChosen (int result, const TrSlotMenu& menu)
     else if (result == TrSlotMenu::browseId)
     {
         openFileDialog();
+    }
+    else if (result == TrSlotMenu::followId)
+    {
+        const auto key = TrSettings::followKey (slot.index);
+        settings.props->setValue (key, ! settings.props->getBoolValue (key));
+        settings.save();
     }
     else if (const auto d = menu.pluginFor (result))
     {
@@ -132,6 +152,7 @@ juce::Rectangle<float> TrSlotCard::buttonArea (int button) const
         case eyeButton:    return { r - 102.0f, c, 32.0f, 24.0f };
         case editorButton: return { r - 66.0f, c, 34.0f, 24.0f };
         case removeButton: return { r - 28.0f, c, 24.0f, 24.0f };
+        case reloadButton: return { r - 172.0f, c, 62.0f, 24.0f };
         default:           return {};
     }
 }
@@ -143,7 +164,7 @@ int TrSlotCard::buttonAt (juce::Point<float> p) const
     for (auto b : { editorButton, removeButton, eyeButton })
         if (buttonArea (b).contains (p))
             return b;
-    return none;
+    return offersReload() && buttonArea (reloadButton).contains (p) ? reloadButton : none;
 }
 
 juce::String TrSlotCard::secondaryLine() const
@@ -153,11 +174,16 @@ juce::String TrSlotCard::secondaryLine() const
         case eyeButton:    return "show / hide its traces";
         case removeButton: return "remove this plugin";
         case editorButton: return "open the plugin's own window";
+        case reloadButton: return "load it again, as it was";
         default:           break;
     }
 
     if (slot.instance == nullptr)
         return {};
+    if (slot.hasCrashed())
+        return slot.crashReason();
+    if (slot.isRebuilt())
+        return "rebuilt - RELOAD";
 
     auto line = slot.description.pluginFormatName + "  -  " + juce::String (slot.instance->getLatencySamples()) + " smp latency";
     if (const auto layout = slotLayoutName (slot); layout != "stereo")
@@ -190,6 +216,8 @@ void TrSlotCard::reportHover()
         report (removeHelp, buttonArea (removeButton));
     else if (hoverTarget == editorButton)
         report (editorHelp, buttonArea (editorButton));
+    else if (hoverTarget == reloadButton)
+        report (reloadHelp, buttonArea (reloadButton));
     else
         onHover (*this, "slot-card" + letter, "Plugin slot " + letter,
                  "Everything measured below runs through this plugin. Drop a different plugin file here to swap it - the color matches its traces in the chart.",
@@ -226,7 +254,7 @@ void TrSlotCard::mouseUp (const juce::MouseEvent& e)
     if (busy())
     {
         const auto editorMayChange = slot.isLoaded() && button == editorButton;
-        const auto nothingToChange = slot.isLoaded() && button != removeButton && button != eyeButton;
+        const auto nothingToChange = slot.isLoaded() && button != removeButton && button != eyeButton && button != reloadButton;
         if (! editorMayChange)
         {
             if (! nothingToChange)
@@ -235,13 +263,18 @@ void TrSlotCard::mouseUp (const juce::MouseEvent& e)
         }
     }
 
-    if (! slot.isLoaded())
+    if (! slot.isLoaded() || button == none)
     {
         browseForPlugin();
         return;
     }
 
-    if (button == editorButton)
+    if (button == reloadButton)
+    {
+        if (onReload != nullptr)
+            onReload();
+    }
+    else if (button == editorButton)
     {
         if (slot.isEditorOpen())
             slot.closeEditor();
@@ -253,6 +286,7 @@ void TrSlotCard::mouseUp (const juce::MouseEvent& e)
         slot.unload();
         settings.clearSlotPluginPath (slot.index);
         hoverTarget = none;
+        reportUnloadProblem();
     }
     else if (button == eyeButton)
     {
@@ -332,13 +366,13 @@ void TrSlotCard::paintLoaded (juce::Graphics& g)
     g.drawText (TrSlotStyle::slotLetter (slot.index), badge, juce::Justification::centred);
 
     const auto textLeft = badge.getRight() + 10.0f;
-    const auto textRight = buttonArea (eyeButton).getX() - 8.0f;
+    const auto textRight = buttonArea (offersReload() ? reloadButton : eyeButton).getX() - 8.0f;
     const juce::Rectangle<float> text { textLeft, area.getY() + 4.0f, juce::jmax (0.0f, textRight - textLeft), area.getHeight() - 8.0f };
-    g.setColour (slot.visible ? C::textPrimary : C::textDim);
+    g.setColour (slot.visible && ! slot.hasCrashed() ? C::textPrimary : C::textDim);
     g.setFont (UxFonts::getGoogleSansFlexFont (14.0f, 700));
     g.drawFittedText (slot.description.name, text.withTrimmedBottom (text.getHeight() * 0.5f).toNearestInt(),
                       juce::Justification::bottomLeft, 1, 0.85f);
-    g.setColour (hoverTarget != none ? accent : C::textSecondary);
+    g.setColour (hoverTarget != none ? accent : slot.hasCrashed() ? C::mute : slot.isRebuilt() ? C::gold : C::textSecondary);
     g.setFont (UxFonts::getGoogleSansFlexFont (11.0f, 500));
     g.drawFittedText (secondaryLine(), text.withTrimmedTop (text.getHeight() * 0.5f + 2.0f).toNearestInt(),
                       juce::Justification::topLeft, 1, 0.85f);
@@ -362,6 +396,13 @@ void TrSlotCard::paintLoaded (juce::Graphics& g)
     drawButton (editorButton, slot.isEditorOpen());
     g.setFont (UxFonts::getGoogleSansFlexFont (11.0f, 800));
     g.drawText ("UI", buttonArea (editorButton), juce::Justification::centred);
+
+    if (offersReload())
+    {
+        drawButton (reloadButton, true);
+        g.setFont (UxFonts::getGoogleSansFlexFont (11.0f, 800));
+        g.drawText ("RELOAD", buttonArea (reloadButton), juce::Justification::centred);
+    }
 
     drawButton (removeButton, false);
     const auto cross = buttonArea (removeButton).withSizeKeepingCentre (8.0f, 8.0f);

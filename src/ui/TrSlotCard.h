@@ -32,7 +32,8 @@ public:
     /** Opens the plugin file dialog (the framework's own: bundles are folders). */
     void openFileDialog();
 
-    /** The button under a point in card coordinates: 0 none, 1 editor, 2 remove, 3 eye. */
+    /** The button under a point in card coordinates: 0 none, 1 editor, 2 remove, 3 eye, 4 reload
+        (only while the plugin crashed or was rebuilt). */
     int buttonAt (juce::Point<float> p) const;
 
     enum Button
@@ -40,7 +41,8 @@ public:
         none = 0,
         editorButton = 1,
         removeButton = 2,
-        eyeButton = 3
+        eyeButton = 3,
+        reloadButton = 4
     };
 
     /** A button's rectangle in card coordinates. */
@@ -62,11 +64,17 @@ public:
     std::function<void (juce::Component&, const juce::String&, const juce::String&, const juce::String&, juce::Rectangle<float>)> onHover;
     /** True while a measurement runs. */
     std::function<bool()> isBusy;
+    /** RELOAD pressed. */
+    std::function<void()> onReload;
+
+    /** Shows, once, what the last unload found: a plugin that crashed while it was unloaded. */
+    void reportUnloadProblem();
 
     TrPluginSlot& slot;
 
 private:
     bool busy() const { return isBusy != nullptr && isBusy(); }
+    bool offersReload() const { return slot.hasCrashed() || slot.isRebuilt(); }
     void refuseWhileBusy();
     void reportHover();
     void paintEmpty (juce::Graphics&);

@@ -36,6 +36,8 @@ juce::PopupMenu TrSlotMenu::build (const juce::String& slotLetter, juce::LookAnd
         menu.addItem (scanId, "scanning... " + juce::String (static_cast<int> (100.0f * juce::jlimit (0.0f, 1.0f, progress))) + " %", false);
     else
         menu.addItem (scanId, plugins.empty() ? "scan installed plugins" : "rescan plugins");
+    if (follow >= 0)
+        menu.addItem (followId, "follow rebuilds", true, follow == 1);
     return menu;
 }
 

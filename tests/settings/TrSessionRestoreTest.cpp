@@ -104,7 +104,7 @@ TEST (SessionRestore, AStartThatFindsTheFlagSetClearsTheSlotsAndSaysWhy)
     ASSERT_NE (panelOf (window), nullptr);
 }
 
-TEST (SessionRestore, APluginThatCrashesOnLoadOrWhilePlayingIsNotRestoredAgain)
+TEST (SessionRestore, APluginThatCrashesTheWindowsOwnProcessOnLoadOrWhilePlayingIsNotRestoredAgain)
 {
     const struct
     {
@@ -121,9 +121,9 @@ TEST (SessionRestore, APluginThatCrashesOnLoadOrWhilePlayingIsNotRestoredAgain)
     {
         storeSession (c.path, c.state);
 
-        // The real application: it restores, and the plugin takes it down.
+        // The real application, its plugins in its own process: it restores, and the plugin takes it down.
         TrTest::OwnedProcess app;
-        ASSERT_TRUE (app.start (TrTest::testrigExecutable().getFullPathName(), 0));
+        ASSERT_TRUE (app.start (TrTest::testrigExecutable().getFullPathName() + " --in-process", 0));
         for (int i = 0; i < 200 && app.isRunning(); ++i)
             juce::Thread::sleep (50);
         EXPECT_FALSE (app.isRunning()) << c.label;
@@ -143,6 +143,34 @@ TEST (SessionRestore, APluginThatCrashesOnLoadOrWhilePlayingIsNotRestoredAgain)
         EXPECT_FALSE (pedal.exists());
         auto* panel = panelOf (window);
         ASSERT_NE (panel, nullptr) << c.label;
+    }
+    storeSession ({});
+}
+
+TEST (SessionRestore, APluginThatCrashesItsHostInItsFirstSecondsIsNotRestoredAndTheWindowStays)
+{
+    const struct
+    {
+        const char* label;
+        juce::String path;
+        juce::MemoryBlock state;
+    } cases[] {
+        { "crashes while loading", TrTest::fixture ("TestrigCrashOnLoad").getFullPathName(), {} },
+        { "crashes while playing", TrTest::fixture ("TestrigFixture").getFullPathName(), stateOf ({ "Mode=Crash" }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        storeSession (c.path, c.state, "http://gareus.org/oss/lv2/dpl#stereo");
+
+        TrTest::OwnedProcess app;
+        ASSERT_TRUE (app.start (TrTest::testrigExecutable().getFullPathName(), 0));
+        juce::Thread::sleep (TrSessionRestore::probationMs + 2000);
+        EXPECT_TRUE (app.isRunning()) << c.label;
+        EXPECT_FALSE (flagOnDisk()) << c.label << ": the restore survived";
+        TrSettings after;
+        EXPECT_FALSE (after.props->containsKey (TrSettings::slotKey (0))) << c.label;
+        EXPECT_EQ (after.props->getValue (TrSettings::slotKey (1)), "http://gareus.org/oss/lv2/dpl#stereo") << c.label;
     }
     storeSession ({});
 }
