@@ -37,7 +37,7 @@ long utcOffset = 0;
 char textStorage[96 * 1024];
 char alternateStack[64 * 1024];
 std::atomic<bool> handling { false };
-std::atomic<std::atomic<std::int32_t>*> signalWatch { nullptr };
+std::atomic<std::atomic<std::int32_t>*> signalWatch { nullptr }, threadWatch { nullptr };
 
 void writeAll (int fd, const char* data, std::size_t length)
 {
@@ -183,6 +183,8 @@ void handleFatalSignal (int signal)
             pause();
 
     startWatchdog();
+    if (auto* thread = threadWatch.load())
+        thread->store (static_cast<std::int32_t> (gettid()));
     if (auto* watched = signalWatch.load())
         watched->store (signal);
 
@@ -218,9 +220,10 @@ void handleFatalSignal (int signal)
 }
 }
 
-void noteSignalTo (std::atomic<std::int32_t>* where)
+void noteSignalTo (std::atomic<std::int32_t>* signal, std::atomic<std::int32_t>* thread)
 {
-    signalWatch = where;
+    threadWatch = thread;
+    signalWatch = signal;
 }
 
 void install()

@@ -28,8 +28,9 @@ namespace TrCrashLog
         fixed buffers, so the handler reads it without allocating. */
     void noteSlot (int slot, const juce::String& pluginPathOrUri);
 
-    /** Has the handler store the signal here first, for a process that watches this one. */
-    void noteSignalTo (std::atomic<std::int32_t>* where);
+    /** Has the handler store the signal and the id of the thread it hit here first, for a
+        process that watches this one. */
+    void noteSignalTo (std::atomic<std::int32_t>* signal, std::atomic<std::int32_t>* thread);
 
     /** Has the handler remove this folder and everything in it before the process dies. */
     void removeOnCrash (const juce::String& folder);

@@ -18,6 +18,7 @@ constexpr int capacityChannels = 64;
 constexpr int capacitySamples = 8192;
 
 constexpr double quitWaitMs = 5000.0;
+constexpr double editorSettleMs = 3000.0;
 
 juce::File& executable()
 {
@@ -134,7 +135,7 @@ bool TrHostProcess::call (TrHostProtocol::Request request, const std::function<v
     if (arguments)
         arguments (out);
 
-    const auto* before = doing.exchange (what);
+    requested = what;
     {
         const std::lock_guard<std::mutex> hold (replyLock);
         hasReply = false;
@@ -156,7 +157,7 @@ bool TrHostProcess::call (TrHostProtocol::Request request, const std::function<v
 
     if (! answered && ! gone)
         abandon (what);
-    doing = before;
+    requested = nullptr;
     return answered;
 }
 
@@ -225,7 +226,7 @@ void TrHostProcess::noteEnd()
     while (waitpid (childPid, &status, 0) < 0 && errno == EINTR)
         ;
     exitStatus = status;
-    endedWhile = doing.load();
+    endedWhile = whatWasDone();
     {
         const std::lock_guard<std::mutex> hold (replyLock);
         gone = true;
@@ -235,6 +236,21 @@ void TrHostProcess::noteEnd()
     TrHostProtocol::wake (region->done);
     if (onGone && ! stopping)
         onGone();
+}
+
+const char* TrHostProcess::whatWasDone() const
+{
+    // The thread a crash or exit() hit tells a block from a request; without it, what was out.
+    const auto thread = region->fatalThread.load();
+    const auto* request = requested.load();
+    if (thread != 0 && thread == region->blockThread.load())
+        return "processing audio";
+    if (request != nullptr)
+        return request;
+    // A plugin builds its editor's view after it was asked to open it, as the window appears.
+    if (const auto opened = editorOpenedMs.load(); opened > 0.0 && (thread != 0 || doing.load() == idle))
+        return juce::Time::getMillisecondCounterHiRes() - opened < editorSettleMs ? "opening its editor" : "showing its editor";
+    return thread != 0 ? idle : doing.load();
 }
 
 juce::String TrHostProcess::endReason() const

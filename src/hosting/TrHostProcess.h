@@ -41,8 +41,14 @@ public:
         Unless told not to (an audio callback), waits until its end is noted. */
     void abandon (const char* doing, bool waitForEnd = true) noexcept;
 
-    /** What the host was asked to do, for the report of its end; set by the proxy around blocks. */
-    std::atomic<const char*> doing { "idle" };
+    /** Whether a block is out with the host ("processing audio") or not (idle), for the report
+        of its end; set by the proxy around blocks. */
+    std::atomic<const char*> doing { idle };
+    static constexpr const char* idle = "idle";
+
+    /** When the plugin's editor was opened (ms of juce::Time::getMillisecondCounterHiRes), 0 while
+        it is closed: an end while nothing else was asked is then told as the editor's. */
+    std::atomic<double> editorOpenedMs { 0.0 };
 
     bool isGone() const noexcept { return gone.load(); }
 
@@ -60,6 +66,7 @@ private:
     TrHostProcess() = default;
     void watch();
     void noteEnd();
+    const char* whatWasDone() const;
 
     int childPid = -1, socket = -1, regionFile = -1;
     TrHostProtocol::Block* region = nullptr;
@@ -74,7 +81,8 @@ private:
 
     std::atomic<bool> gone { false }, stopping { false };
     std::atomic<const char*> abandonedWhile { nullptr };
-    const char* endedWhile = "idle";
+    std::atomic<const char*> requested { nullptr };
+    const char* endedWhile = idle;
     int exitStatus = 0;
 
     JUCE_DECLARE_NON_COPYABLE (TrHostProcess)

@@ -185,7 +185,6 @@ Structure Structure::of (juce::AudioPluginInstance& instance, std::int64_t repor
     s.bypassIndex = params.indexOf (instance.getBypassParameter());
     s.numPrograms = instance.getNumPrograms();
     s.currentProgram = instance.getCurrentProgram();
-    s.hasEditor = instance.hasEditor();
     s.acceptsMidi = instance.acceptsMidi();
     s.producesMidi = instance.producesMidi();
     s.tailSeconds = instance.getTailLengthSeconds();
@@ -227,7 +226,6 @@ void Structure::write (juce::OutputStream& out) const
     out.writeInt (bypassIndex);
     out.writeInt (numPrograms);
     out.writeInt (currentProgram);
-    out.writeBool (hasEditor);
     out.writeBool (acceptsMidi);
     out.writeBool (producesMidi);
     out.writeDouble (tailSeconds);
@@ -273,7 +271,6 @@ Structure Structure::read (juce::InputStream& in)
     s.bypassIndex = in.readInt();
     s.numPrograms = in.readInt();
     s.currentProgram = in.readInt();
-    s.hasEditor = in.readBool();
     s.acceptsMidi = in.readBool();
     s.producesMidi = in.readBool();
     s.tailSeconds = in.readDouble();

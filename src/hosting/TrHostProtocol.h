@@ -42,9 +42,13 @@ struct Block
         time the plugin's processBlock took on the host's thread. */
     std::atomic<std::int64_t> latency;
     std::atomic<std::int64_t> cpuNanos;
-    /** Written by the host's crash handler and its exit guard, read by the window when it ends. */
+    /** Written by the host's crash handler and its exit guard, read by the window when it ends:
+        the signal, whether exit() was called, and on which thread (set beside blockThread, the
+        thread that runs the blocks, it tells a crash in processing from one in a request). */
     std::atomic<std::int32_t> fatalSignal;
     std::atomic<std::int32_t> calledExit;
+    std::atomic<std::int32_t> fatalThread;
+    std::atomic<std::int32_t> blockThread;
 };
 
 std::size_t regionBytes (int channels, int samples);
@@ -81,7 +85,9 @@ bool readFrame (int fd, juce::MemoryBlock& payload);
 void writeLayout (juce::OutputStream& out, const juce::AudioProcessor::BusesLayout& layout);
 juce::AudioProcessor::BusesLayout readLayout (juce::InputStream& in);
 
-/** The plugin's structure a proxy mirrors: buses, parameters, programs and what it has. */
+/** The plugin's structure a proxy mirrors: buses, parameters, programs and MIDI. Not whether it
+    has an editor: JUCE's VST3 host makes the plugin's view to find out, and a plugin whose editor
+    crashes would then crash while loading. */
 struct Structure
 {
     struct Param
@@ -105,7 +111,7 @@ struct Structure
     std::vector<Param> params;
     int bypassIndex = -1;
     int numPrograms = 1, currentProgram = 0;
-    bool hasEditor = false, acceptsMidi = false, producesMidi = false;
+    bool acceptsMidi = false, producesMidi = false;
     double tailSeconds = 0.0;
     std::int64_t latency = 0;
 

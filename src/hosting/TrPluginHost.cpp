@@ -57,7 +57,7 @@ TrPluginHost::TrPluginHost (int slotIndex) : slot (slots.slot (slotIndex))
     socket = TrHostProtocol::socketFd;
     served = block->request.load();
     channels.resize (static_cast<size_t> (block->capacityChannels));
-    TrCrashLog::noteSignalTo (&block->fatalSignal);
+    TrCrashLog::noteSignalTo (&block->fatalSignal, &block->fatalThread);
     TrCrashLog::noteMode (juce::String ("window (plugin host of slot ") + (slotIndex == 0 ? "A" : "B") + ")");
 
     control = std::thread ([this, weak = std::weak_ptr<TrPluginHost*> (self)] { serveControl (weak); });
@@ -89,6 +89,7 @@ bool TrPluginHost::noteUnexpectedExit()
 {
     if (hostBlock == nullptr)
         return false;
+    hostBlock->fatalThread.store (static_cast<std::int32_t> (gettid()));
     hostBlock->calledExit.store (1);
     return true;
 }
@@ -298,6 +299,7 @@ void TrPluginHost::writeParamValues (juce::OutputStream& out)
 
 void TrPluginHost::serveBlocks()
 {
+    block->blockThread.store (static_cast<std::int32_t> (gettid()));
     while (! stopping)
     {
         const auto request = block->request.load (std::memory_order_acquire);

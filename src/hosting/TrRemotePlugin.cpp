@@ -165,9 +165,11 @@ TrRemotePlugin::TrRemotePlugin (std::unique_ptr<TrHostProcess> h, const juce::Pl
             }
             paramsChangedByPlugin = true;
         }
-        else if (kind == TrHostProtocol::Kind::editorClosed && editorOpen.exchange (false) && onEditorClosed)
+        else if (kind == TrHostProtocol::Kind::editorClosed && editorOpen.exchange (false))
         {
-            onEditorClosed();
+            host->editorOpenedMs = 0.0;
+            if (onEditorClosed)
+                onEditorClosed();
         }
     };
     host->onGone = [this] {
@@ -337,12 +339,15 @@ bool TrRemotePlugin::showEditorWindow()
         return false;
     juce::MemoryInputStream in (reply, false);
     editorOpen = in.readBool();
+    if (editorOpen && host->editorOpenedMs.load() == 0.0)
+        host->editorOpenedMs = juce::Time::getMillisecondCounterHiRes();
     return editorOpen;
 }
 
 void TrRemotePlugin::closeEditorWindow()
 {
     editorOpen = false;
+    host->editorOpenedMs = 0.0;
     request (TrHostProtocol::Request::closeEditor, {}, "closing its editor");
 }
 
@@ -431,7 +436,7 @@ bool TrRemotePlugin::processPiece (juce::AudioBuffer<float>& buffer, int start, 
         lateSinceMs = nowMs();
         return false;
     }
-    host->doing = "idle";
+    host->doing = TrHostProcess::idle;
 
     for (int c = 0; c < numChannels; ++c)
         std::copy_n (TrHostProtocol::channelData (b, c), length, buffer.getWritePointer (c, start));

@@ -72,7 +72,8 @@ public:
     double getTailLengthSeconds() const override { return tailSeconds; }
     bool acceptsMidi() const override { return structure.acceptsMidi; }
     bool producesMidi() const override { return structure.producesMidi; }
-    bool hasEditor() const override { return structure.hasEditor; }
+    /** Opening it tells (showEditorWindow); asking would make the plugin build it here and now. */
+    bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     int getNumPrograms() override { return structure.numPrograms; }
     int getCurrentProgram() override { return currentProgram; }

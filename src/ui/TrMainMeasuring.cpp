@@ -147,6 +147,8 @@ void TrMainComponent::reloadSlot (int index)
         return;
 
     const auto newBuild = slot.isRebuilt() && ! slot.hasCrashed();
+    // Decided before the reload: the unload in between drops the plugin's results.
+    const auto measureAgain = newBuild && ! liveMode && tabHasResults (view);
     slot.keepState();
     if (newBuild)
         TrHold::holdPreviousBuild (view, chartView.getModel(), index, slot.description.name);
@@ -159,7 +161,7 @@ void TrMainComponent::reloadSlot (int index)
         TrMessage::show (this, "Could not reload plugin", error, true);
         return;
     }
-    if (newBuild && ! liveMode && tabHasResults (view))
+    if (measureAgain)
         startMeasurement();
     rebuildChart();
     repaint();

@@ -278,7 +278,8 @@ void TrSlotCard::mouseUp (const juce::MouseEvent& e)
     {
         if (slot.isEditorOpen())
             slot.closeEditor();
-        else if (! slot.showEditor())
+        // A plugin that crashed opening it says so on the card.
+        else if (! slot.showEditor() && ! slot.hasCrashed())
             TrMessage::show (this, "No plugin window", slot.description.name + " has no window of its own.", false);
     }
     else if (button == removeButton)
