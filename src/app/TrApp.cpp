@@ -7,6 +7,7 @@
 #include "TrStopSignals.h"
 #include "TrWindowLock.h"
 #include "hosting/TrPrivateTemp.h"
+#include "hosting/TrScanApart.h"
 #include "settings/TrSettings.h"
 #include "ui/UxFonts.h"
 
@@ -73,6 +74,13 @@ void TrApplication::initialise (const juce::String&)
     if (args[0] == TrHostProtocol::modeFlag)
     {
         startPluginHost (args[1]);
+        return;
+    }
+    if (args[0] == TrScanApart::modeFlag)
+    {
+        TrCrashLog::noteMode ("window (plugin scan)");
+        setApplicationReturnValue (TrScanApart::describe (args[1]));
+        quit();
         return;
     }
 

@@ -20,7 +20,7 @@ constexpr int capacitySamples = 8192;
 constexpr double quitWaitMs = 5000.0;
 constexpr double editorSettleMs = 3000.0;
 
-juce::File& executable()
+juce::File& executableFile()
 {
     static juce::File file = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     return file;
@@ -43,7 +43,12 @@ void closeIfOpen (int& fd)
 
 void TrHostProcess::setExecutable (const juce::File& file)
 {
-    executable() = file;
+    executableFile() = file;
+}
+
+const juce::File& TrHostProcess::executable()
+{
+    return executableFile();
 }
 
 std::unique_ptr<TrHostProcess> TrHostProcess::start (int slotIndex, juce::String& error)
@@ -76,7 +81,7 @@ std::unique_ptr<TrHostProcess> TrHostProcess::start (int slotIndex, juce::String
     posix_spawn_file_actions_adddup2 (&actions, pair[1], TrHostProtocol::socketFd);
     posix_spawn_file_actions_adddup2 (&actions, host->regionFile, TrHostProtocol::regionFd);
 
-    const auto path = executable().getFullPathName().toStdString();
+    const auto path = executableFile().getFullPathName().toStdString();
     const std::string slot (1, static_cast<char> ('A' + slotIndex));
     char* argv[] = { const_cast<char*> (path.c_str()), const_cast<char*> (TrHostProtocol::modeFlag), const_cast<char*> (slot.c_str()), nullptr };
     pid_t pid = -1;
@@ -85,7 +90,7 @@ std::unique_ptr<TrHostProcess> TrHostProcess::start (int slotIndex, juce::String
     close (pair[1]);
     if (failed != 0)
     {
-        error = "could not start a plugin host (" + executable().getFullPathName() + "): " + juce::String (std::strerror (failed));
+        error = "could not start a plugin host (" + executableFile().getFullPathName() + "): " + juce::String (std::strerror (failed));
         return nullptr;
     }
 

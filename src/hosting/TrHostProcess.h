@@ -22,8 +22,10 @@ public:
         way. Empty when it quit as asked, else how it ended (endReason). onGone is not called. */
     juce::String stop();
 
-    /** The executable started as the host: this one, unless a test names TESTRIG's. */
+    /** The executable started as the host (and to describe plugins for the scan): this one,
+        unless a test names TESTRIG's. */
     static void setExecutable (const juce::File& executable);
+    static const juce::File& executable();
 
     /** Sends a request and waits for its reply (timeoutMs, negative: no limit); false when the host
         ended or stopped answering meanwhile (it is then killed). `doing` names the request for the

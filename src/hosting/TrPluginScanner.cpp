@@ -3,12 +3,14 @@
 #include "TrBinaryCheck.h"
 #include "TrLv2Bundles.h"
 #include "TrModuleLock.h"
+#include "TrScanApart.h"
 
 TrPluginScanner::TrPluginScanner (TrSettings& s, std::map<juce::String, juce::FileSearchPath> paths)
     : juce::Thread ("TESTRIG plugin scan"), settings (s), searchPaths (std::move (paths))
 {
     if (const auto xml = juce::parseXML (settings.props->getValue ("scannedPlugins")); xml != nullptr && xml->hasTagName ("KNOWNPLUGINS"))
         list.recreateFromXml (*xml);
+    list.setCustomScanner (std::make_unique<TrScanApart>());
 
     // Without the folder the framework writes no pedal, and a crashing plugin would crash every scan.
     const auto pedal = pedalFile (settings);

@@ -24,7 +24,9 @@ const juce::String fixtureLines = "[0]  Mode  =  Wire   (norm 0.000)\n"
                                   "[16]  Invert output  =  Off   (norm 0.000)\n"
                                   "[17]  Crash on unload  =  Off   (norm 0.000)\n"
                                   "[18]  Feedback  =  0.5000000   (norm 0.500)\n"
-                                  "[19]  Bypass  =  Off   (norm 0.000)\n";
+                                  "[19]  Crash on editor  =  Off   (norm 0.000)\n"
+                                  "[20]  Crash on restore  =  Off   (norm 0.000)\n"
+                                  "[21]  Bypass  =  Off   (norm 0.000)\n";
 
 }
 

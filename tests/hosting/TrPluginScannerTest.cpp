@@ -46,42 +46,29 @@ juce::StringArray namesOf (const std::vector<juce::PluginDescription>& types)
 }
 }
 
-TEST (PluginScanner, APluginThatCrashesTheScanIsBlacklistedAtTheNextStart)
+TEST (PluginScanner, APluginThatCrashesItsScanIsBlacklistedAndTheScanGoesOn)
 {
     const auto folder = scanFolder();
     TrSettings::options().getDefaultFile().deleteFile();
 
-    // The first scan dies on the crasher; the pedal names it, the list keeps what came before.
-    EXPECT_DEATH (
-        {
-            TrSettings settings;
-            TrPluginScanner scanner (settings, onlyThere (folder));
-            scanner.run();
-        },
-        "");
-
     {
         TrSettings settings;
-        const auto pedal = TrPluginScanner::pedalFile (settings);
-        ASSERT_TRUE (pedal.existsAsFile()) << "the crash left the pedal";
-        EXPECT_TRUE (pedal.loadFileAsString().contains ("Crasher.vst3")) << pedal.loadFileAsString();
+        TrPluginScanner scanner (settings, onlyThere (folder));
+        scanner.run();
+        ASSERT_EQ (scanner.getBlacklist().size(), 1);
+        EXPECT_TRUE (scanner.getBlacklist()[0].endsWith ("Crasher.vst3"));
+        auto scanned = namesOf (scanner.getSnapshot());
+        scanned.sort (true);
+        EXPECT_EQ (scanned.joinIntoString (","), "Gain,Wire") << "the crasher is passed over";
+        EXPECT_FLOAT_EQ (scanner.progress.load(), 1.0f);
+        EXPECT_EQ (TrPluginScanner::pedalFile (settings).loadFileAsString().trim(), "") << "no crash of this process to tell";
     }
 
-    TrSettings settings;
-    TrPluginScanner scanner (settings, onlyThere (folder));
-    EXPECT_FALSE (TrPluginScanner::pedalFile (settings).exists()) << "read and removed at start";
-    ASSERT_EQ (scanner.getBlacklist().size(), 1);
-    EXPECT_TRUE (scanner.getBlacklist()[0].endsWith ("Crasher.vst3"));
-
-    scanner.run();
-    auto scanned = namesOf (scanner.getSnapshot());
-    scanned.sort (true);
-    EXPECT_EQ (scanned.joinIntoString (","), "Gain,Wire") << "the crasher is passed over";
-    EXPECT_FLOAT_EQ (scanner.progress.load(), 1.0f);
-
-    // The list is in the settings: the next start knows the plugins without scanning.
+    // The list and the blacklist are in the settings: the next start knows them without scanning.
     TrSettings again;
-    EXPECT_EQ (TrPluginScanner (again, onlyThere (folder)).getSnapshot().size(), 2u);
+    TrPluginScanner next (again, onlyThere (folder));
+    EXPECT_EQ (next.getSnapshot().size(), 2u);
+    EXPECT_EQ (next.getBlacklist().size(), 1);
     folder.deleteRecursively();
 }
 

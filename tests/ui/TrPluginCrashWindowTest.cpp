@@ -88,6 +88,7 @@ TEST (PluginCrashWindow, EveryWayAPluginEndsIsAnEventOfItsSlotAndTheWindowGoesOn
         TrTest::Window first;
     }
     const auto descriptorsBefore = openDescriptors();
+    const auto childrenBefore = childrenOfThisProcess();
     {
         struct Case
         {
@@ -167,7 +168,10 @@ TEST (PluginCrashWindow, EveryWayAPluginEndsIsAnEventOfItsSlotAndTheWindowGoesOn
     pumpMessages (200);
 
     // Nothing of the hosts outlives them: no process, no socket, no shared region.
-    EXPECT_EQ (childrenOfThisProcess().joinIntoString (" "), "");
+    auto childrenAfter = childrenOfThisProcess();
+    for (const auto& child : childrenBefore)
+        childrenAfter.removeString (child);
+    EXPECT_EQ (childrenAfter.joinIntoString (" "), "");
     EXPECT_EQ (openDescriptors(), descriptorsBefore);
 }
 
