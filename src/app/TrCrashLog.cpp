@@ -33,6 +33,7 @@ char folderToRemove[PATH_MAX] {};
 pid_t folderOwner = 0;  // a forked child that ends never removes its parent's folder
 char modeName[64] {};
 char slotPlugins[2][PATH_MAX] {};
+char activityText[256] {};
 long utcOffset = 0;
 char textStorage[96 * 1024];
 char alternateStack[64 * 1024];
@@ -208,6 +209,8 @@ void handleFatalSignal (int signal)
         TrCrashSymbols::describe (frames[i], text);
         text.add ("\r\n");
     }
+    if (activityText[0] != '\0')
+        text.add ("while:  ").add (activityText, strnlen (activityText, sizeof (activityText))).add ("\n");
 
     text.add ("\n");
 
@@ -280,6 +283,11 @@ void noteSlot (int slot, const juce::String& pluginPathOrUri)
 {
     if (slot == 0 || slot == 1)
         pluginPathOrUri.copyToUTF8 (slotPlugins[slot], sizeof (slotPlugins[slot]));
+}
+
+void noteActivity (const juce::String& activity)
+{
+    activity.copyToUTF8 (activityText, sizeof (activityText));
 }
 
 void removeOnCrash (const juce::String& folder)

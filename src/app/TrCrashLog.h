@@ -28,6 +28,10 @@ namespace TrCrashLog
         fixed buffers, so the handler reads it without allocating. */
     void noteSlot (int slot, const juce::String& pluginPathOrUri);
 
+    /** What the process is doing ("measuring ZamEQ2"): the report's last line. Kept in a fixed
+        buffer, as the slots. */
+    void noteActivity (const juce::String& activity);
+
     /** Has the handler store the signal and the id of the thread it hit here first, for a
         process that watches this one. */
     void noteSignalTo (std::atomic<std::int32_t>* signal, std::atomic<std::int32_t>* thread);

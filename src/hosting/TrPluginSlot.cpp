@@ -102,8 +102,9 @@ bool TrPluginSlot::loadFirstFound (const juce::StringArray& pathsOrIdentifiers, 
     // Named from before its code first runs (the scan already instantiates it): a plugin that
     // crashes while loading is the one the crash log names. Afterwards the slot names what it holds.
     TrCrashLog::noteSlot (index, shownPath);
+    TrCrashLog::noteActivity ("loading " + shownPath);
     const auto loaded = scanAndInstall (pathsOrIdentifiers, file, shownPath, error);
-    TrCrashLog::noteSlot (index, instance != nullptr ? description.fileOrIdentifier : juce::String());
+    noteLoaded();
     if (loaded)
     {
         loadedBy = TrHostProtocol::LoadBy::argument;
@@ -156,6 +157,7 @@ bool TrPluginSlot::loadFromDescription (const juce::PluginDescription& d, juce::
     const juce::ScopedLock modules (TrModuleLock::lock());
     const TrModuleLock::PedalEntry whileLoading (loadPedal, d.fileOrIdentifier);
     TrCrashLog::noteSlot (index, d.fileOrIdentifier);
+    TrCrashLog::noteActivity ("loading " + d.name);
     if (d.pluginFormatName == juce::LV2PluginFormat::getFormatName())
         error = TrLv2Bundles::unreadableDescriptions();
     auto loaded = error.isEmpty() && canBeHosted (d, {}, error);
@@ -165,7 +167,7 @@ bool TrPluginSlot::loadFromDescription (const juce::PluginDescription& d, juce::
         loaded = newInstance != nullptr && install (std::move (newInstance), d, fileFromIdentifier (d.fileOrIdentifier), error);
     }
 
-    TrCrashLog::noteSlot (index, instance != nullptr ? description.fileOrIdentifier : juce::String());
+    noteLoaded();
     if (loaded)
     {
         loadedBy = TrHostProtocol::LoadBy::description;
@@ -382,6 +384,7 @@ void TrPluginSlot::releaseInstance()
 
     const juce::ScopedLock modules (TrModuleLock::lock());
     const juce::ScopedLock sl (lock);
+    TrCrashLog::noteActivity ("unloading " + description.name);
     if (auto* remote = remoteOf (instance); remote != nullptr && ! hasCrashed())
     {
         if (const auto reason = remote->stop(); reason.isNotEmpty())
@@ -393,6 +396,7 @@ void TrPluginSlot::releaseInstance()
     }
     instance.reset();
     ++generation;
+    TrCrashLog::noteActivity ({});
 }
 
 bool TrPluginSlot::showEditor()
@@ -441,6 +445,13 @@ bool TrPluginSlot::isEditorOpen() const noexcept
     if (const auto* remote = remoteOf (instance))
         return remote->isEditorOpen();
     return editorWindow != nullptr;
+}
+
+void TrPluginSlot::noteLoaded()
+{
+    // After a load, what a run does with the plugin is measure it.
+    TrCrashLog::noteSlot (index, instance != nullptr ? description.fileOrIdentifier : juce::String());
+    TrCrashLog::noteActivity (instance != nullptr ? "measuring " + description.name : juce::String());
 }
 
 void TrPluginSlot::notify()

@@ -115,6 +115,7 @@ private:
     bool canBeHosted (const juce::PluginDescription& d, const juce::File& lv2Bundle, juce::String& error);
     bool loadApart (TrHostProtocol::LoadBy by, const juce::String& what, const juce::String& shownName, juce::String& error);
     void releaseInstance();
+    void noteLoaded();
     void notify();
 
     TrHostProtocol::LoadBy loadedBy = TrHostProtocol::LoadBy::file;

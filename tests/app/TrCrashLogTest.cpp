@@ -121,6 +121,7 @@ TEST (CrashLog, EachCrashAppendsASymbolisedBlockAndEndsBySigkill)
             << "the faulting module is named by its full path";
         EXPECT_TRUE (block.contains ("createPluginFilter")) << "its function is symbolised, though hidden";
         EXPECT_TRUE (block.contains ("TrPluginSlot")) << "the host's own frames are symbolised";
+        EXPECT_TRUE (block.endsWith ("\r\nwhile:  loading " + bundle + "\r\n\r\n")) << "the last line says what was being done";
     }
 }
 
@@ -277,6 +278,7 @@ TEST (CrashLogDeathTest, ACrashWhileProcessingIsLoggedFromThePluginsFrame)
     EXPECT_TRUE (text.startsWith ("=== TESTRIG crash ")) << text;
     EXPECT_TRUE (text.contains ("TestrigFixture.so  0x")) << text;
     EXPECT_TRUE (text.contains ("processBlock")) << text;
+    EXPECT_TRUE (text.endsWith ("\r\nwhile:  measuring TESTRIG Fixture\r\n\r\n")) << "the last line says what was being done";
     log.deleteFile();
 }
 
