@@ -259,9 +259,9 @@ TEST (MainComponent, CardButtonsHideOpenAndUnloadAndAreRefusedWhileMeasuring)
     EXPECT_TRUE (w.main().view.slots[0].visible);
 
     w.clickButton (0, TrSlotCard::editorButton);
-    ASSERT_NE (w.slot (0).editorWindow, nullptr);
+    ASSERT_TRUE (w.slot (0).isEditorOpen());
     w.clickButton (0, TrSlotCard::editorButton);
-    EXPECT_EQ (w.slot (0).editorWindow, nullptr) << "the second click closes it";
+    EXPECT_FALSE (w.slot (0).isEditorOpen()) << "the second click closes it";
 
     // While a measurement runs only the editor button acts.
     bool busy = true;
@@ -291,12 +291,12 @@ TEST (MainComponent, CardButtonsHideOpenAndUnloadAndAreRefusedWhileMeasuring)
     EXPECT_EQ (w.slot (0).pluginFile, TrTest::fixture ("TestrigFixture"));
     EXPECT_FALSE (w.slot (1).isLoaded());
     w.clickButton (0, TrSlotCard::editorButton);
-    EXPECT_NE (w.slot (0).editorWindow, nullptr) << "the editor opens during a measurement";
+    EXPECT_TRUE (w.slot (0).isEditorOpen()) << "the editor opens during a measurement";
 
     busy = false;
     w.clickButton (0, TrSlotCard::removeButton);
     EXPECT_FALSE (w.slot (0).isLoaded());
-    EXPECT_EQ (w.slot (0).editorWindow, nullptr);
+    EXPECT_FALSE (w.slot (0).isEditorOpen());
     EXPECT_FALSE (TrSettings().props->containsKey (TrSettings::slotKey (0)));
     EXPECT_FALSE (TrSettings().props->containsKey (TrSettings::stateKey (0))) << "a later start leaves the slot empty";
 }
@@ -339,7 +339,7 @@ TEST (MainComponent, ThirdPartyPluginsLoadFromTheScannedMenuAndByDropOpenTheirEd
         for (int s = 0; s < 2; ++s)
         {
             w.clickButton (s, TrSlotCard::editorButton);
-            EXPECT_NE (w.slot (s).editorWindow, nullptr) << "slot " << s << ": " << w.panelTitle();
+            EXPECT_TRUE (w.slot (s).isEditorOpen()) << "slot " << s << ": " << w.panelTitle();
             w.closePanels();
         }
         pumpMessages (300);
