@@ -1,10 +1,14 @@
-// The audition callback on a real device (JACK's dummy backend, 512 frames at 48 kHz): allocations
-// on the audio thread, counted by a malloc hook, and the time the callback takes beyond what the
-// plugins themselves cost, over 10 s of playback each with empty slots, with two in-process wires
-// (the tests' double, which allocates nothing itself), and with two wire fixture VST3s, playing A
-// minus B. Run by bench/audition.sh.
+// The audition callback on a real device (JACK's dummy backend at 48 kHz, the server's period):
+// allocations on the audio thread, counted by a malloc hook, and the time the callback takes
+// beyond what the plugins themselves cost, over 10 s of playback each with empty slots, with two
+// in-process wires (the tests' double, which allocates nothing itself), and with two wire fixture
+// VST3s, playing A minus B; given TESTRIG's executable, then 60 s with the two wires each hosted
+// in a process of its own, counting the blocks that missed their deadline. Run by
+// bench/audition.sh.
 #include "TrFakePlugin.h"
 #include "engines/TrAuditionEngine.h"
+#include "hosting/TrHostProcess.h"
+#include "hosting/TrRemotePlugin.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,9 +77,8 @@ extern "C" void* aligned_alloc (size_t alignment, size_t n)
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int block = 512;
-constexpr double playSeconds = 10.0;
-constexpr size_t maxCallbacks = 8192;
+int block = 512;
+constexpr size_t maxCallbacks = 16384;
 
 double microsSince (std::chrono::steady_clock::time_point start)
 {
@@ -134,8 +137,18 @@ double pluginMicros (juce::AudioPluginInstance& plugin)
     return percentile (micros, 0.5);
 }
 
-/** Plays for 10 s on the JACK server and prints what the callback cost. False on failure. */
-bool play (TrSlotManager& slots, int mode, const juce::String& label, double pluginsMicros)
+/** Blocks the slots' plugins hosted apart played as silence because their host was late. */
+int missedBlocks (TrSlotManager& slots)
+{
+    int missed = 0;
+    for (int i = 0; i < TrSlotManager::numSlots; ++i)
+        if (auto* remote = dynamic_cast<TrRemotePlugin*> (slots.slot (i).instance.get()))
+            missed += remote->missedBlocks();
+    return missed;
+}
+
+/** Plays on the JACK server and prints what the callback cost. False on failure. */
+bool play (TrSlotManager& slots, int mode, const juce::String& label, double pluginsMicros, double playSeconds = 10.0)
 {
     TrAuditionEngine engine (slots);
     if (const auto error = engine.prepare ({}, {}, rate, block); error.isNotEmpty())
@@ -160,7 +173,7 @@ bool play (TrSlotManager& slots, int mode, const juce::String& label, double plu
         return false;
     }
     auto* device = devices.getCurrentAudioDevice();
-    if (device->getCurrentBufferSizeSamples() != block || device->getCurrentSampleRate() != rate)
+    if (device->getCurrentSampleRate() != rate)
     {
         std::cerr << "error: the server runs " << device->getCurrentBufferSizeSamples() << " frames at "
                   << device->getCurrentSampleRate() << " Hz\n";
@@ -168,6 +181,7 @@ bool play (TrSlotManager& slots, int mode, const juce::String& label, double plu
     }
 
     Timed timed (engine);
+    const auto missedBefore = missedBlocks (slots);
     const auto before = audioThreadAllocations.load();
     const auto beforeCallback = callbackAllocations.load();
     devices.addAudioCallback (&timed);
@@ -189,7 +203,8 @@ bool play (TrSlotManager& slots, int mode, const juce::String& label, double plu
               << "  callback per 512 frames: median " << median << " us, p99 " << percentile (micros, 0.99)
               << " us, worst " << *std::max_element (micros.begin(), micros.end()) << " us\n"
               << "  of which the plugins' own processing (median, timed alone): " << pluginsMicros << " us\n"
-              << "  overhead beyond the plugins: " << median - pluginsMicros << " us (target under 200 us)\n";
+              << "  overhead beyond the plugins: " << median - pluginsMicros << " us (target under 200 us)\n"
+              << "  blocks that missed their deadline: " << missedBlocks (slots) - missedBefore << "\n";
     return true;
 }
 }
@@ -198,10 +213,17 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::cerr << "usage: testrig_audition_measure <wire plugin bundle>\n";
+        std::cerr << "usage: testrig_audition_measure <wire plugin bundle> [<TESTRIG executable>]\n";
         return 1;
     }
     juce::ScopedJuceInitialiser_GUI juce;
+    {
+        // The period the server runs at is the block every run plays.
+        std::unique_ptr<juce::AudioIODeviceType> jack { juce::AudioIODeviceType::createAudioIODeviceType_JACK() };
+        jack->scanForDevices();
+        if (std::unique_ptr<juce::AudioIODevice> device { jack->createDevice ({}, jack->getDeviceNames (false)[0]) })
+            block = device->getDefaultBufferSize();
+    }
     TrSlotManager slots;
 
     if (! play (slots, TrAuditionEngine::untouched, "empty slots, the untouched signal", 0.0))
@@ -227,5 +249,22 @@ int main (int argc, char** argv)
         slots.slot (i).prepare (rate, block);
     }
     const auto wires = pluginMicros (*slots.slot (0).instance) + pluginMicros (*slots.slot (1).instance);
-    return play (slots, TrAuditionEngine::difference, "two wire fixture VST3s, A minus B", wires) ? 0 : 1;
+    if (! play (slots, TrAuditionEngine::difference, "two wire fixture VST3s, A minus B", wires))
+        return 1;
+    if (argc < 3)
+        return 0;
+
+    TrHostProcess::setExecutable (juce::File (argv[2]));
+    TrSlotManager apart (true);
+    for (int i = 0; i < TrSlotManager::numSlots; ++i)
+    {
+        juce::String error;
+        if (! apart.slot (i).loadFromFile (juce::File (argv[1]), error))
+        {
+            std::cerr << "error: " << error << "\n";
+            return 1;
+        }
+        apart.slot (i).prepare (rate, block);
+    }
+    return play (apart, TrAuditionEngine::difference, "two wire fixture VST3s each hosted apart, A minus B", wires, 60.0) ? 0 : 1;
 }

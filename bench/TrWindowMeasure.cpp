@@ -1,7 +1,11 @@
 // Opens the main window (under the display it is given), loads the plugins, presses MEASURE on
-// one tab and ends once the result is drawn: the window's side of bench/window.sh, which times it
-// against the matching bench mode on the same plugins.
+// one tab (or CHECKUP) and ends once the result is drawn: the window's side of bench/window.sh,
+// which times it against the matching bench mode on the same plugins, and of bench/hosting.sh,
+// which times the plugins hosted apart (as the application hosts them, TESTRIG's executable
+// given with --host) against --in-process, pressing --repeat times so that the presses outweigh
+// the start.
 #include "app/TrMainWindow.h"
+#include "hosting/TrHostProcess.h"
 #include "ui/TrMainComponent.h"
 #include "ui/TrViewState.h"
 #include "ui/UxFonts.h"
@@ -19,14 +23,15 @@ namespace
 std::optional<TrTab> tabNamed (const juce::String& name)
 {
     const std::pair<const char*, TrTab> tabs[] { { "curve", TrTab::curve },   { "harmonics", TrTab::harmonics }, { "dynamics", TrTab::dynamics },
-                                                 { "null", TrTab::nullAb },   { "perf", TrTab::perf },           { "checks", TrTab::checks } };
+                                                 { "null", TrTab::nullAb },   { "perf", TrTab::perf },           { "checks", TrTab::checks },
+                                                 { "checkup", TrTab::checks } };
     for (const auto& [word, tab] : tabs)
         if (name == word)
             return tab;
     return std::nullopt;
 }
 
-int measure (TrTab tab, const juce::StringArray& plugins)
+int measure (TrTab tab, bool checkup, int repeat, const juce::StringArray& plugins)
 {
     // A settings file of its own, so that no session of the user's is restored or changed.
     const auto home = juce::File::createTempFile ("").getSiblingFile ("testrig-window-bench-" + juce::String (juce::Random().nextInt (1 << 30)));
@@ -45,13 +50,20 @@ int measure (TrTab tab, const juce::StringArray& plugins)
             main.slotStrip->card (i).loadPlugin (juce::File::getCurrentWorkingDirectory().getChildFile (plugins[i]));
 
         main.selectTab (tab);
-        main.startMeasurement();
-        // Until the completion has shown the chart; a job that ended with nothing to show ends it too.
-        for (int stepsSinceJob = 0; ! main.chartView.isVisible() && stepsSinceJob < 50;)
+        for (int press = 0; press < repeat; ++press)
         {
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-            stepsSinceJob = main.engine.isBusy() ? 0 : stepsSinceJob + 1;
+            if (checkup)
+                main.startCheckup();
+            else
+                main.startMeasurement();
+            // Until the completion has shown the chart (and, to press again, the job has ended); a
+            // job that ended with nothing to show ends it too.
+            for (int stepsSinceJob = 0; (press > 0 || ! main.chartView.isVisible() || main.engine.isBusy()) && stepsSinceJob < 50;)
+            {
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+                stepsSinceJob = main.engine.isBusy() ? 0 : stepsSinceJob + 1;
+            }
         }
         // Drawn, as the screen would show it.
         const auto picture = main.createComponentSnapshot (main.getLocalBounds());
@@ -70,18 +82,37 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
+    // Options first: --in-process, --host <TESTRIG>, --repeat <n>.
+    auto apart = true;
+    auto repeat = 1;
+    for (;;)
+    {
+        if (args[0] == "--in-process")
+            apart = false;
+        else if (args[0] == "--host" && args.size() > 1)
+            TrHostProcess::setExecutable (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+        else if (args[0] == "--repeat" && args.size() > 1)
+            repeat = std::max (1, args[1].getIntValue());
+        else
+            break;
+        args.removeRange (0, args[0] == "--in-process" ? 1 : 2);
+    }
+
     const auto tab = args.isEmpty() ? std::nullopt : tabNamed (args[0]);
     if (! tab || args.size() < 2)
     {
-        std::cerr << "usage: testrig_window_measure curve|harmonics|dynamics|null|perf|checks <plugin A> [<plugin B>]\n";
+        std::cerr << "usage: testrig_window_measure [--in-process] [--host <TESTRIG>] [--repeat <n>] "
+                     "curve|harmonics|dynamics|null|perf|checks|checkup <plugin A> [<plugin B>]\n";
         return 2;
     }
+    TrSlotManager::hostApartByDefault = apart;
+    const auto checkup = args[0] == "checkup";
 
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI gui;
     UxFonts::initialize();
     args.remove (0);
-    const auto status = measure (*tab, args);
+    const auto status = measure (*tab, checkup, repeat, args);
     UxFonts::release();
     return status;
 }

@@ -157,7 +157,10 @@ juce::String helpText()
     for (const auto& mode : all())
         text << "  " << mode.synopsis << "\n      " << mode.purpose << "\n";
 
-    text << "  TESTRIG --help | -h | --version\n\n"
+    text << "  TESTRIG --help | -h | --version\n"
+         << "  TESTRIG [--in-process]\n"
+         << "      the window; each plugin runs in a process of its own, unless --in-process\n"
+         << "      keeps them in the window's (to debug a plugin)\n\n"
          << "Every report mode takes --sr rate (8000 to 384000 Hz, default 48000) and\n"
          << "--param name=value, repeatable and applied in order once the plugin is loaded\n"
          << "(--paramA and --paramB in --bench-null and --bench-card-ab). The name is a parameter's name or its\n"

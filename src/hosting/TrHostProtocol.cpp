@@ -131,6 +131,11 @@ void wake (std::atomic<std::uint32_t>& word)
     futex (word, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
+bool needsMessageThread (Request request)
+{
+    return request == Request::load || request == Request::showEditor || request == Request::closeEditor || request == Request::quit;
+}
+
 bool sendFrame (int fd, const juce::MemoryBlock& payload)
 {
     const auto size = static_cast<std::uint32_t> (payload.getSize());

@@ -65,6 +65,11 @@ enum class Request : std::int32_t
     setParams, setProgram, programName, showEditor, closeEditor, quit
 };
 
+/** Requests the host serves on its message thread whatever thread the window asked from: they
+    make or show the plugin's windows, or make and end the plugin. Every request carries, after
+    its code, whether the window asked from its message thread. */
+bool needsMessageThread (Request request);
+
 enum class Kind : std::int32_t
 {
     reply = 1, paramValues, editorClosed

@@ -101,9 +101,15 @@ void TrPluginHost::serveControl (std::weak_ptr<TrPluginHost*> weak)
     {
         juce::MemoryInputStream in (frame, false);
         const auto request = static_cast<TrHostProtocol::Request> (in.readInt());
+        const auto fromMessageThread = in.readBool();
         auto quit = false;
         juce::MemoryBlock reply;
-        TrMessageThread::call ([&] { reply = handle (request, in, quit); });
+        // On the thread the window asked from, as the plugin would be called in the window's own
+        // process: formats want some calls on the message thread, and the others need no hop there.
+        if (fromMessageThread || TrHostProtocol::needsMessageThread (request))
+            TrMessageThread::call ([&] { reply = handle (request, in, quit); });
+        else
+            reply = handle (request, in, quit);
         {
             const std::lock_guard<std::mutex> hold (sendLock);
             TrHostProtocol::sendFrame (socket, reply);

@@ -247,12 +247,19 @@ void TrRemotePlugin::readParamValues (juce::MemoryInputStream& in)
 
 bool TrRemotePlugin::isBusesLayoutSupported (const BusesLayout& layout) const
 {
+    juce::MemoryOutputStream asked;
+    TrHostProtocol::writeLayout (asked, layout);
+    const auto key = asked.getMemoryBlock().toBase64Encoding();
+    const std::lock_guard<std::mutex> hold (layoutLock);
+    if (const auto known = layoutAnswers.find (key); known != layoutAnswers.end())
+        return known->second;
+
     juce::MemoryBlock reply;
     if (! request (TrHostProtocol::Request::layoutSupported, [&] (juce::OutputStream& out) { TrHostProtocol::writeLayout (out, layout); },
                    reply, "being set up"))
         return false;
     juce::MemoryInputStream in (reply, false);
-    return in.readBool();
+    return layoutAnswers[key] = in.readBool();
 }
 
 void TrRemotePlugin::prepareToPlay (double newRate, int newBlockSize)
@@ -286,7 +293,11 @@ void TrRemotePlugin::reset()
 void TrRemotePlugin::setNonRealtime (bool isNonRealtime) noexcept
 {
     juce::AudioPluginInstance::setNonRealtime (isNonRealtime);
-    request (TrHostProtocol::Request::nonRealtime, [&] (juce::OutputStream& out) { out.writeBool (isNonRealtime); }, "being set up");
+    // Said again at every prepare; the plugin hears of changes only.
+    if (nonRealtimeSent == (isNonRealtime ? 1 : 0))
+        return;
+    if (request (TrHostProtocol::Request::nonRealtime, [&] (juce::OutputStream& out) { out.writeBool (isNonRealtime); }, "being set up"))
+        nonRealtimeSent = isNonRealtime ? 1 : 0;
 }
 
 void TrRemotePlugin::setCurrentProgram (int index)

@@ -3,6 +3,9 @@
 #include "TrHostProcess.h"
 #include "dsp/TrBlockCost.h"
 
+#include <map>
+#include <mutex>
+
 /** A plugin hosted in a process of its own, seen as a plugin instance: whatever drives an instance
     (analyzers, engines, parameters, state) drives this one unchanged. Blocks cross in the shared
     region; everything else is a request over the control socket.
@@ -112,6 +115,10 @@ private:
     std::atomic<int> missed { 0 };
     double tailSeconds = 0.0, lastCpuSeconds = 0.0;
     int currentProgram = 0;
+    // Asked once per layout: the framework asks many times over while it sets one up.
+    mutable std::mutex layoutLock;
+    mutable std::map<juce::String, bool> layoutAnswers;
+    int nonRealtimeSent = -1;
     std::uint32_t lateRequest = 0;
     double lateSinceMs = 0.0;
 

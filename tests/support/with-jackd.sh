@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command beside a JACK server of its own on the dummy backend (no sound card needed),
+# Runs a command beside a JACK server of its own on the dummy backend (no sound card needed; its
+# period is TESTRIG_JACK_PERIOD frames, 512 unless set),
 # then stops that server by its process id. The server's name is unique to this run, so that
 # runs side by side do not meet; the command finds it through JACK_DEFAULT_SERVER and may stop
 # it itself through TESTRIG_JACKD_PID.
@@ -9,7 +10,7 @@ name="testrig-$$"
 log="$(mktemp)"
 export JACK_DEFAULT_SERVER="$name" JACK_NO_AUDIO_RESERVATION=1
 
-jackd -n "$name" --no-realtime -d dummy -r 48000 -p 512 -C 2 -P 2 >"$log" 2>&1 &
+jackd -n "$name" --no-realtime -d dummy -r 48000 -p "${TESTRIG_JACK_PERIOD:-512}" -C 2 -P 2 >"$log" 2>&1 &
 pid=$!
 if ! jack_wait -s "$name" -n "wait-$$" -w -t 20 >/dev/null 2>&1; then
     echo "JACK's dummy server did not start:"

@@ -14,7 +14,8 @@ juce::PluginDescription plugin (const juce::String& name, const juce::String& fo
     return d;
 }
 
-/** The menu as text: "header|id:text|>sub{...}|-|" with "(off)" for disabled items. */
+/** The menu as text: "header|id:text|>sub{...}|-|" with "(off)" for disabled items and "(ticked)"
+    for ticked ones. */
 juce::String describe (const juce::PopupMenu& menu)
 {
     juce::StringArray parts;
@@ -28,7 +29,7 @@ juce::String describe (const juce::PopupMenu& menu)
         else if (item.subMenu != nullptr)
             parts.add (item.text + "{" + describe (*item.subMenu) + "}");
         else
-            parts.add (juce::String (item.itemID) + ":" + item.text + (item.isEnabled ? "" : "(off)"));
+            parts.add (juce::String (item.itemID) + ":" + item.text + (item.isEnabled ? "" : "(off)") + (item.isTicked ? "(ticked)" : ""));
     }
     return parts.joinIntoString ("|");
 }
@@ -51,6 +52,7 @@ TEST (SlotMenu, ListsScannedPluginsByFormatWithTheScanItemLast)
         bool scanning;
         float progress;
         const char* menu;
+        int follow = -1; // the slot is loaded and follows rebuilds (1) or not (0); -1: empty
     } cases[] {
         { "nothing scanned yet", {}, {}, false, 0.0f, "#SLOT B|1:browse files...|-|2:scan installed plugins" },
         { "scanned, in list order", scanned, {}, false, 1.0f,
@@ -60,10 +62,19 @@ TEST (SlotMenu, ListsScannedPluginsByFormatWithTheScanItemLast)
         { "a plugin that crashed TESTRIG is marked", scanned, { "urn:eq" }, false, 1.0f,
           "#SLOT B|1:browse files...|VST3{101:Delay|103:ZamEQ2}|LV2{100:a-comp|102:eq  (crashed TESTRIG)}|-|2:rescan plugins" },
         { "only LV2", { scanned[0] }, {}, false, 1.0f, "#SLOT B|1:browse files...|LV2{100:a-comp}|-|2:rescan plugins" },
+        { "a loaded slot that does not follow rebuilds", {}, {}, false, 0.0f,
+          "#SLOT B|1:browse files...|-|2:scan installed plugins|3:follow rebuilds", 0 },
+        { "a loaded slot that follows rebuilds", {}, {}, false, 0.0f,
+          "#SLOT B|1:browse files...|-|2:scan installed plugins|3:follow rebuilds(ticked)", 1 },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (describe (TrSlotMenu (c.snapshot, c.crashed, c.scanning, c.progress).build ("B")), c.menu) << c.label;
+    {
+        TrSlotMenu menu (c.snapshot, c.crashed, c.scanning, c.progress);
+        if (c.follow >= 0)
+            menu.offerFollowRebuilds (c.follow == 1);
+        EXPECT_EQ (describe (menu.build ("B")), c.menu) << c.label;
+    }
 }
 
 TEST (SlotMenu, AChoiceIsTheEntryTheUserSawWhateverTheScanDidSince)

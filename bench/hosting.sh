@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Plugins hosted apart (as the window hosts them) against --in-process:
+# - one block's round trip through the host process (512 samples, stereo, beyond the plugin's own
+#   processing) and PERF's cost per sample both ways, on the wire fixture and three Zam plugins;
+# - the window's MEASURE on CURVE and HARMONICS and its CHECKUP, pressed often enough after the
+#   start that the presses outweigh it (ten times on the wire fixture, three on ZamVerb):
+#   farm-bench ratios, apart / in-process.
+# Runs under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -n "${DISPLAY:-}" ] || exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESTRIG_BUILD_BENCH=ON >/dev/null
+cmake --build build --parallel "$(nproc)" --target TESTRIG testrig_fixtures testrig_window_measure testrig_host_roundtrip
+
+echo "=== block round trip and PERF"
+build/bench/testrig_host_roundtrip build/TESTRIG build/fixtures/TestrigFixture.vst3 \
+    /usr/lib/vst3/ZamCompX2.vst3 /usr/lib/vst3/ZamEQ2.vst3 /usr/lib/vst3/ZamTube.vst3 2>/dev/null
+
+for case in "build/fixtures/TestrigFixture.vst3 10" "/usr/lib/vst3/ZamVerb.vst3 3"; do
+    read -r plugin repeat <<<"$case"
+    for tab in curve harmonics checkup; do
+        echo "=== $tab on $(basename "$plugin"), $repeat presses: apart / in-process"
+        farm-bench -n 5 --warmup 1 --timeout 900 \
+            --vs "build/bench/testrig_window_measure --in-process --repeat $repeat $tab $plugin" \
+            -- build/bench/testrig_window_measure --host build/TESTRIG --repeat "$repeat" "$tab" "$plugin"
+    done
+done
