@@ -137,6 +137,7 @@ bool TrHostProcess::call (TrHostProtocol::Request request, const std::function<v
 
     juce::MemoryOutputStream out;
     out.writeInt (static_cast<int> (request));
+    out.writeBool (juce::MessageManager::existsAndIsCurrentThread());
     if (arguments)
         arguments (out);
 
