@@ -22,15 +22,6 @@ double secondsNow()
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-/** This thread's own processor time: a block's cost without the moments the process was not
-    running, which wall-clock time counts (a preempted light block read as dear as a heavy one). */
-double threadCpuSecondsNow()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
-}
-
 bool cancelled (const TrCancel& cancel)
 {
     return cancel && cancel();

@@ -177,15 +177,20 @@ std::uint32_t TrHostProcess::post() noexcept
 
 bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs) noexcept
 {
+    const auto start = TrHostProtocol::monotonicMs();
     for (;;)
     {
         const auto done = region->done.load (std::memory_order_acquire);
         if (done == request)
+        {
+            lastBlockMs = TrHostProtocol::monotonicMs() - start;
             return true;
+        }
         if (region->hostGone.load() != 0)
             return false;
-        // Waits on the done word; the watch wakes it when the host goes.
-        if (! TrHostProtocol::waitWhileEquals (region->done, done, timeoutMs))
+        // Waits on the done word; the watch wakes it when the host goes. A block takes about as
+        // long as the last one: spun for, not slept through.
+        if (! TrHostProtocol::waitWhileEquals (region->done, done, timeoutMs, TrHostProtocol::spinFor (lastBlockMs)))
             return false;
     }
 }

@@ -82,6 +82,7 @@ private:
     juce::MemoryBlock reply;
 
     std::atomic<bool> gone { false }, stopping { false };
+    double lastBlockMs = 0.0;
     std::atomic<const char*> abandonedWhile { nullptr };
     std::atomic<const char*> requested { nullptr };
     const char* endedWhile = idle;

@@ -21,13 +21,6 @@ long futex (std::atomic<std::uint32_t>& word, int op, std::uint32_t value, const
     return syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), op, value, timeout, nullptr, 0);
 }
 
-double nowMs()
-{
-    timespec t {};
-    clock_gettime (CLOCK_MONOTONIC, &t);
-    return static_cast<double> (t.tv_sec) * 1000.0 + static_cast<double> (t.tv_nsec) / 1.0e6;
-}
-
 bool writeAll (int fd, const void* data, std::size_t size)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -60,7 +53,8 @@ bool readAll (int fd, void* data, std::size_t size)
     return true;
 }
 
-constexpr double spinMs = 0.05;
+// A sleep and a wake across processes cost tens of microseconds on a busy machine.
+constexpr double shortestSpinMs = 0.05, longestSpinMs = 2.0;
 
 // A frame longer than this is no message of ours: the stream is broken.
 constexpr std::uint32_t longestFrame = 1u << 30;
@@ -83,6 +77,13 @@ juce::AudioChannelSet readSet (juce::InputStream& in)
 }
 }
 
+double monotonicMs() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return static_cast<double> (t.tv_sec) * 1000.0 + static_cast<double> (t.tv_nsec) / 1.0e6;
+}
+
 std::size_t regionBytes (int channels, int samples)
 {
     return headBytes + sizeof (float) * static_cast<std::size_t> (std::max (1, channels)) * static_cast<std::size_t> (std::max (1, samples));
@@ -94,16 +95,19 @@ float* channelData (Block& block, int channel)
     return audio + static_cast<std::ptrdiff_t> (channel) * block.capacitySamples;
 }
 
-bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs)
+double spinFor (double expectedMs) noexcept
 {
-    const auto start = nowMs();
+    return expectedMs < longestSpinMs ? std::min (longestSpinMs, 1.5 * expectedMs + shortestSpinMs) : shortestSpinMs;
+}
+
+bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs, double spinMs)
+{
+    const auto start = monotonicMs();
     const auto deadline = start + timeoutMs;
-    // A short spin first: the other side usually answers within microseconds, and a sleep and
-    // wake across processes costs tens of them.
     for (int spin = 0; word.load (std::memory_order_acquire) == seen; ++spin)
     {
         __builtin_ia32_pause();
-        if ((spin & 63) == 0 && nowMs() - start > spinMs)
+        if ((spin & 63) == 0 && monotonicMs() - start > spinMs)
             break;
     }
 
@@ -115,7 +119,7 @@ bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, doub
             continue;
         }
 
-        const auto left = deadline - nowMs();
+        const auto left = deadline - monotonicMs();
         if (left <= 0.0)
             return false;
         timespec wait {};
@@ -186,7 +190,7 @@ Structure Structure::of (juce::AudioPluginInstance& instance, std::int64_t repor
     const auto& params = instance.getParameters();
     for (auto* p : params)
         s.params.push_back ({ p->getName (1024), p->getLabel(), p->getValue(), p->getDefaultValue(), p->getNumSteps(), p->isDiscrete(),
-                              p->isBoolean(), p->isAutomatable(), p->isMetaParameter(), p->getCategory(), p->getAllValueStrings() });
+                              p->isBoolean(), p->isAutomatable(), p->isMetaParameter(), p->getCategory() });
     s.bypassIndex = params.indexOf (instance.getBypassParameter());
     s.numPrograms = instance.getNumPrograms();
     s.currentProgram = instance.getCurrentProgram();
@@ -223,9 +227,6 @@ void Structure::write (juce::OutputStream& out) const
         out.writeBool (p.automatable);
         out.writeBool (p.meta);
         out.writeInt (static_cast<int> (p.category));
-        out.writeInt (p.valueStrings.size());
-        for (const auto& text : p.valueStrings)
-            out.writeString (text);
     }
 
     out.writeInt (bypassIndex);
@@ -267,9 +268,6 @@ Structure Structure::read (juce::InputStream& in)
         p.automatable = in.readBool();
         p.meta = in.readBool();
         p.category = static_cast<juce::AudioProcessorParameter::Category> (in.readInt());
-        const auto strings = in.readInt();
-        for (int k = 0; k < strings && ! in.isExhausted(); ++k)
-            p.valueStrings.add (in.readString());
         s.params.push_back (p);
     }
 

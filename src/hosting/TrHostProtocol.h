@@ -41,7 +41,7 @@ struct Block
     /** Written by the host after each block: its latency as the plugin reports it, and the CPU
         time the plugin's processBlock took on the host's thread. */
     std::atomic<std::int64_t> latency;
-    std::atomic<std::int64_t> cpuNanos;
+    std::atomic<double> cpuSeconds;
     /** Written by the host's crash handler and its exit guard, read by the window when it ends:
         the signal, whether exit() was called, and on which thread (set beside blockThread, the
         thread that runs the blocks, it tells a crash in processing from one in a request). */
@@ -54,9 +54,17 @@ struct Block
 std::size_t regionBytes (int channels, int samples);
 float* channelData (Block& block, int channel);
 
+/** A steady clock in milliseconds, for deadlines. */
+double monotonicMs() noexcept;
+
 /** Waits until the word differs from seen, or the timeout (ms, negative: none) passes; true when
-    it differs. Wakes every waiter on the word. */
-bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs);
+    it differs. It spins for spinMs first (the other side often answers sooner than a sleep and a
+    wake take across processes), then sleeps on the word. */
+bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs, double spinMs);
+
+/** How long to spin for an answer expected after about expectedMs (the last one's wait): a little
+    longer than that, up to 2 ms; a longer wait sleeps at once. */
+double spinFor (double expectedMs) noexcept;
 void wake (std::atomic<std::uint32_t>& word);
 
 enum class Request : std::int32_t
@@ -102,7 +110,6 @@ struct Structure
         int numSteps = 0;
         bool discrete = false, boolean = false, automatable = true, meta = false;
         juce::AudioProcessorParameter::Category category = juce::AudioProcessorParameter::genericParameter;
-        juce::StringArray valueStrings;
     };
 
     struct Bus

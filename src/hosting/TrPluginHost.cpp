@@ -3,8 +3,8 @@
 #include "TrMessageThread.h"
 #include "TrReportedLatency.h"
 #include "app/TrCrashLog.h"
+#include "dsp/TrBlockCost.h"
 
-#include <ctime>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -21,13 +21,6 @@ TrHostProtocol::Block* hostBlock = nullptr;
 thread_local bool applyingWindowChanges = false;
 
 constexpr int paramEventMs = 50;
-
-juce::int64 threadCpuNanos()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<juce::int64> (t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 juce::MemoryBlock replyWith (const std::function<void (juce::OutputStream&)>& body)
 {
@@ -306,19 +299,27 @@ void TrPluginHost::writeParamValues (juce::OutputStream& out)
 void TrPluginHost::serveBlocks()
 {
     block->blockThread.store (static_cast<std::int32_t> (gettid()));
+    // A measurement sends its blocks close together, the idle pump 10 ms apart: the next block is
+    // spun for as long as the last gap was short.
+    auto lastGapMs = TrHostProtocol::monotonicMs();
+    auto doneAtMs = 0.0;
     while (! stopping)
     {
         const auto request = block->request.load (std::memory_order_acquire);
         if (request == served)
         {
-            TrHostProtocol::waitWhileEquals (block->request, served, 100.0);
+            // Nothing for a while: the next wait sleeps at once.
+            if (! TrHostProtocol::waitWhileEquals (block->request, served, 100.0, TrHostProtocol::spinFor (lastGapMs)))
+                lastGapMs = 100.0;
             continue;
         }
 
+        lastGapMs = TrHostProtocol::monotonicMs() - doneAtMs;
         processOne();
         served = request;
         block->done.store (request, std::memory_order_release);
         TrHostProtocol::wake (block->done);
+        doneAtMs = TrHostProtocol::monotonicMs();
     }
 }
 
@@ -343,9 +344,9 @@ void TrPluginHost::processOne()
     juce::AudioBuffer<float> buffer (channels.data(), numChannels, numSamples);
     midi.clear();
 
-    const auto before = threadCpuNanos();
+    const auto before = threadCpuSecondsNow();
     plugin->processBlock (buffer, midi);
-    block->cpuNanos.store (threadCpuNanos() - before);
+    block->cpuSeconds.store (threadCpuSecondsNow() - before);
     block->latency.store (reportedLatencyExact (*plugin));
 }
 

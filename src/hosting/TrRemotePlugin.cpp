@@ -1,7 +1,6 @@
 #include "TrRemotePlugin.h"
 
 #include <climits>
-#include <ctime>
 
 namespace
 {
@@ -9,13 +8,6 @@ constexpr double loadTimeoutMs = 120000.0;
 constexpr double requestTimeoutMs = 30000.0;
 // Offline, a block has this long (and at least a second) for each second of its own audio.
 constexpr double offlineFactor = 50.0;
-
-double nowMs() noexcept
-{
-    timespec t {};
-    clock_gettime (CLOCK_MONOTONIC, &t);
-    return static_cast<double> (t.tv_sec) * 1000.0 + static_cast<double> (t.tv_nsec) / 1.0e6;
-}
 
 int clampedLatency (std::int64_t latency) noexcept
 {
@@ -54,7 +46,8 @@ public:
     bool isAutomatable() const override { return info.automatable; }
     bool isMetaParameter() const override { return info.meta; }
     Category getCategory() const override { return info.category; }
-    juce::StringArray getAllValueStrings() const override { return info.valueStrings; }
+    // Not carried over: a parameter of many steps (a delay in samples) would list every one.
+    juce::StringArray getAllValueStrings() const override { return {}; }
     juce::String getParameterID() const override { return juce::String (index); }
 
     juce::String getText (float v, int maximumStringLength) const override
@@ -381,7 +374,7 @@ bool TrRemotePlugin::takeLateBlock()
 
     ++missed;
     const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
-    if (nowMs() - lateSinceMs > std::max (1000.0, offlineFactor * 1000.0 * getBlockSize() / rate))
+    if (TrHostProtocol::monotonicMs() - lateSinceMs > std::max (1000.0, offlineFactor * 1000.0 * getBlockSize() / rate))
         host->abandon ("processing audio", false);
     return false;
 }
@@ -444,14 +437,14 @@ bool TrRemotePlugin::processPiece (juce::AudioBuffer<float>& buffer, int start, 
         }
         ++missed;
         lateRequest = request;
-        lateSinceMs = nowMs();
+        lateSinceMs = TrHostProtocol::monotonicMs();
         return false;
     }
     host->doing = TrHostProcess::idle;
 
     for (int c = 0; c < numChannels; ++c)
         std::copy_n (TrHostProtocol::channelData (b, c), length, buffer.getWritePointer (c, start));
-    lastCpuSeconds = static_cast<double> (b.cpuNanos.load()) * 1.0e-9;
+    lastCpuSeconds = b.cpuSeconds.load();
     noteLatency();
     return true;
 }
