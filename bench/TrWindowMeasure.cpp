@@ -56,14 +56,13 @@ int measure (TrTab tab, bool checkup, int repeat, const juce::StringArray& plugi
                 main.startCheckup();
             else
                 main.startMeasurement();
-            // Until the completion has shown the chart (and, to press again, the job has ended); a
-            // job that ended with nothing to show ends it too.
-            for (int stepsSinceJob = 0; (press > 0 || ! main.chartView.isVisible() || main.engine.isBusy()) && stepsSinceJob < 50;)
-            {
+            // Until the job's thread has ended and its completion (posted before that end) has
+            // been handled: the chart is then built and the next press may start.
+            while (main.engine.isThreadRunning())
                 if (! juce::dispatchNextMessageOnSystemQueue (true))
                     juce::Thread::sleep (1);
-                stepsSinceJob = main.engine.isBusy() ? 0 : stepsSinceJob + 1;
-            }
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+                ;
         }
         // Drawn, as the screen would show it.
         const auto picture = main.createComponentSnapshot (main.getLocalBounds());

@@ -170,12 +170,12 @@ bool TrHostProcess::call (TrHostProtocol::Request request, const std::function<v
 std::uint32_t TrHostProcess::post() noexcept
 {
     const auto request = region->request.load (std::memory_order_relaxed) + 1;
-    region->request.store (request, std::memory_order_release);
-    TrHostProtocol::wake (region->request);
+    region->request.store (request);
+    TrHostProtocol::wake (region->request, region->requestSleepers);
     return request;
 }
 
-bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs) noexcept
+bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs, TrHostProtocol::Spin spin) noexcept
 {
     const auto start = TrHostProtocol::monotonicMs();
     for (;;)
@@ -186,11 +186,12 @@ bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs) noexcept
             lastBlockMs = TrHostProtocol::monotonicMs() - start;
             return true;
         }
-        if (region->hostGone.load() != 0)
+        const auto left = timeoutMs - (TrHostProtocol::monotonicMs() - start);
+        if (region->hostGone.load() != 0 || left <= 0.0)
             return false;
         // Waits on the done word; the watch wakes it when the host goes. A block takes about as
         // long as the last one: spun for, not slept through.
-        if (! TrHostProtocol::waitWhileEquals (region->done, done, timeoutMs, TrHostProtocol::spinFor (lastBlockMs)))
+        if (! TrHostProtocol::waitWhileEquals (region->done, region->doneSleepers, done, left, TrHostProtocol::spinFor (lastBlockMs), spin))
             return false;
     }
 }
@@ -244,7 +245,7 @@ void TrHostProcess::noteEnd()
         replied.notify_all();
     }
     region->hostGone.store (1);
-    TrHostProtocol::wake (region->done);
+    TrHostProtocol::wake (region->done, region->doneSleepers);
     if (onGone && ! stopping)
         onGone();
 }

@@ -37,7 +37,7 @@ public:
 
     /** Hands the block over to the host and waits for it (see TrRemotePlugin::processBlock). */
     std::uint32_t post() noexcept;
-    bool waitFor (std::uint32_t request, double timeoutMs) noexcept;
+    bool waitFor (std::uint32_t request, double timeoutMs, TrHostProtocol::Spin spin) noexcept;
 
     /** Gives the host up as hung: kills it; its end is reported as "stopped answering while doing".
         Unless told not to (an audio callback), waits until its end is noted. */

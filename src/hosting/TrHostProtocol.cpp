@@ -4,6 +4,7 @@
 #include <climits>
 #include <ctime>
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -55,6 +56,8 @@ bool readAll (int fd, void* data, std::size_t size)
 
 // A sleep and a wake across processes cost tens of microseconds on a busy machine.
 constexpr double shortestSpinMs = 0.05, longestSpinMs = 2.0;
+// A yielding wait spins busily at first: most answers come within this, sooner than a yield.
+constexpr double busyStartMs = 0.02;
 
 // A frame longer than this is no message of ours: the stream is broken.
 constexpr std::uint32_t longestFrame = 1u << 30;
@@ -100,39 +103,57 @@ double spinFor (double expectedMs) noexcept
     return expectedMs < longestSpinMs ? std::min (longestSpinMs, 1.5 * expectedMs + shortestSpinMs) : shortestSpinMs;
 }
 
-bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs, double spinMs)
+bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::atomic<std::uint32_t>& sleepers, std::uint32_t seen, double timeoutMs,
+                      double spinMs, Spin spin)
 {
     const auto start = monotonicMs();
     const auto deadline = start + timeoutMs;
-    for (int spin = 0; word.load (std::memory_order_acquire) == seen; ++spin)
+    auto yielding = false;
+    for (int turn = 0; word.load (std::memory_order_acquire) == seen; ++turn)
     {
-        __builtin_ia32_pause();
-        if ((spin & 63) == 0 && monotonicMs() - start > spinMs)
+        if (yielding)
+            sched_yield();
+        else
+            __builtin_ia32_pause();
+        if ((turn & 63) == 0)
+        {
+            const auto spun = monotonicMs() - start;
+            if (spun > spinMs)
+                break;
+            yielding = spin == Spin::yielding && spun > busyStartMs;
+        }
+    }
+
+    // Counted before the kernel compares the word: a waker that stored the word after this sees
+    // the count (both are sequentially consistent), one that stored it before fails the compare.
+    sleepers.fetch_add (1);
+    auto changed = true;
+    while (word.load() == seen)
+    {
+        timespec wait {};
+        if (timeoutMs >= 0.0)
+        {
+            const auto left = deadline - monotonicMs();
+            if (left <= 0.0)
+            {
+                changed = false;
+                break;
+            }
+            wait.tv_sec = static_cast<time_t> (left / 1000.0);
+            wait.tv_nsec = static_cast<long> ((left - static_cast<double> (wait.tv_sec) * 1000.0) * 1.0e6);
+        }
+        // Woken: the word changed or the waker has news of its own (the host went); the caller looks.
+        if (futex (word, FUTEX_WAIT, seen, timeoutMs >= 0.0 ? &wait : nullptr) == 0)
             break;
     }
-
-    while (word.load (std::memory_order_acquire) == seen)
-    {
-        if (timeoutMs < 0.0)
-        {
-            futex (word, FUTEX_WAIT, seen, nullptr);
-            continue;
-        }
-
-        const auto left = deadline - monotonicMs();
-        if (left <= 0.0)
-            return false;
-        timespec wait {};
-        wait.tv_sec = static_cast<time_t> (left / 1000.0);
-        wait.tv_nsec = static_cast<long> ((left - static_cast<double> (wait.tv_sec) * 1000.0) * 1.0e6);
-        futex (word, FUTEX_WAIT, seen, &wait);
-    }
-    return true;
+    sleepers.fetch_sub (1);
+    return changed;
 }
 
-void wake (std::atomic<std::uint32_t>& word)
+void wake (std::atomic<std::uint32_t>& word, const std::atomic<std::uint32_t>& sleepers)
 {
-    futex (word, FUTEX_WAKE, INT_MAX, nullptr);
+    if (sleepers.load() != 0)
+        futex (word, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
 bool needsMessageThread (Request request)

@@ -32,6 +32,9 @@ struct Block
     /** Futex words: the window counts requests up, the host sets done to the request it served. */
     std::atomic<std::uint32_t> request;
     std::atomic<std::uint32_t> done;
+    /** How many sleep on each word: a wake is a system call, made only when someone sleeps. */
+    std::atomic<std::uint32_t> requestSleepers;
+    std::atomic<std::uint32_t> doneSleepers;
     /** Set by the window when the host is gone, so a waiter wakes at once. */
     std::atomic<std::uint32_t> hostGone;
     std::int32_t numSamples, numChannels;
@@ -57,15 +60,26 @@ float* channelData (Block& block, int channel);
 /** A steady clock in milliseconds, for deadlines. */
 double monotonicMs() noexcept;
 
-/** Waits until the word differs from seen, or the timeout (ms, negative: none) passes; true when
-    it differs. It spins for spinMs first (the other side often answers sooner than a sleep and a
-    wake take across processes), then sleeps on the word. */
-bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::uint32_t seen, double timeoutMs, double spinMs);
+/** How a wait spins before it sleeps: busy (no system call: an audio callback) or, after a short
+    busy start, yielding the core at each turn (with two cores, a busy spin can hold the core that
+    the other side needs to answer). */
+enum class Spin
+{
+    busy,
+    yielding
+};
+
+/** Waits until the word differs from seen, a wake comes, or the timeout (ms, negative: none)
+    passes; false only when the timeout passed. It spins for spinMs first (the other side often
+    answers sooner than a sleep and a wake take across processes), then sleeps on the word. */
+bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::atomic<std::uint32_t>& sleepers, std::uint32_t seen, double timeoutMs,
+                      double spinMs, Spin spin);
 
 /** How long to spin for an answer expected after about expectedMs (the last one's wait): a little
     longer than that, up to 2 ms; a longer wait sleeps at once. */
 double spinFor (double expectedMs) noexcept;
-void wake (std::atomic<std::uint32_t>& word);
+/** Wakes whoever sleeps on the word (set before); nothing when nobody does. */
+void wake (std::atomic<std::uint32_t>& word, const std::atomic<std::uint32_t>& sleepers);
 
 enum class Request : std::int32_t
 {

@@ -309,7 +309,8 @@ void TrPluginHost::serveBlocks()
         if (request == served)
         {
             // Nothing for a while: the next wait sleeps at once.
-            if (! TrHostProtocol::waitWhileEquals (block->request, served, 100.0, TrHostProtocol::spinFor (lastGapMs)))
+            if (! TrHostProtocol::waitWhileEquals (block->request, block->requestSleepers, served, 100.0, TrHostProtocol::spinFor (lastGapMs),
+                                                     TrHostProtocol::Spin::yielding))
                 lastGapMs = 100.0;
             continue;
         }
@@ -317,8 +318,8 @@ void TrPluginHost::serveBlocks()
         lastGapMs = TrHostProtocol::monotonicMs() - doneAtMs;
         processOne();
         served = request;
-        block->done.store (request, std::memory_order_release);
-        TrHostProtocol::wake (block->done);
+        block->done.store (request);
+        TrHostProtocol::wake (block->done, block->doneSleepers);
         doneAtMs = TrHostProtocol::monotonicMs();
     }
 }

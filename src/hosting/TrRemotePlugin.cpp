@@ -426,7 +426,8 @@ bool TrRemotePlugin::processPiece (juce::AudioBuffer<float>& buffer, int start, 
     const auto offline = isNonRealtime();
     host->doing = "processing audio";
     const auto request = host->post();
-    if (! host->waitFor (request, offline ? std::max (1000.0, offlineFactor * blockMs) : blockMs))
+    if (! host->waitFor (request, offline ? std::max (1000.0, offlineFactor * blockMs) : blockMs,
+                         offline ? TrHostProtocol::Spin::yielding : TrHostProtocol::Spin::busy))
     {
         if (host->isGone())
             return false;

@@ -164,7 +164,11 @@ void TrMainComponent::slotsChanged()
         slotWatch->slotsChanged();
     followSlotsWhileAuditioning();
     rebuildChart();
-    maybeAutoLive();
+    // A plugin loaded while live is prepared for live playback as the others were.
+    if (liveMode)
+        setLiveMode (true);
+    else
+        maybeAutoLive();
     if (slotStrip != nullptr)
         slotStrip->repaint();
     repaint();

@@ -28,7 +28,7 @@ void TrMainComponent::setLiveMode (bool on)
     for (int i = 0; i < TrSlotManager::numSlots; ++i)
     {
         auto& slot = slotManager.slot (i);
-        if (! slot.isLoaded())
+        if (! slot.isLoaded() || slot.hasCrashed())
             continue;
         // Preparing again costs an LV2 plugin its instance and editor view: only when needed.
         if (slot.sampleRate != rate || slot.blockSize != TrLiveEngine::blockSize)

@@ -19,6 +19,14 @@ inline juce::Component* openMenu()
     return nullptr;
 }
 
+/** The window's plugins each in a host process of their own, as the application runs them. */
+struct HostApart
+{
+    HostApart() { TrSlotManager::hostApartByDefault = true; }
+    ~HostApart() { TrSlotManager::hostApartByDefault = was; }
+    const bool was = TrSlotManager::hostApartByDefault;
+};
+
 /** The real main window. A fresh one starts from an empty settings file (optionally prepared);
     one that continues reads what the last window left. */
 struct Window

@@ -1,5 +1,7 @@
+#include "TrFixtureSlot.h"
 #include "TrScreens.h"
 #include "TrWindowHarness.h"
+#include "hosting/TrRemotePlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,11 @@ struct NullBench : Window
     void clickListen() { click (chip (3)); }
 
     bool key (juce::KeyPress k) { return main().keyPressed (k); }
+};
+
+/** The same, each plugin in a host process of its own. */
+struct ApartNullBench : TrTest::HostApart, NullBench
+{
 };
 
 /** Points JUCE's JACK client at a server name for the test's duration. */
@@ -153,6 +160,44 @@ TEST (AuditionWindow, APluginSwappedWhilePlayingIsPreparedAndPlays)
         w.clickButton (i, TrSlotCard::removeButton);
     pumpMessages (100);
     EXPECT_FALSE (w.main().audition.isPlaying());
+}
+
+TEST (AuditionWindow, APluginThatEndsWhilePlayingFallsSilentAndTheOtherStillPlays)
+{
+    const struct
+    {
+        const char* mode;
+        const char* reason;
+    } cases[] {
+        { "Crash", "crashed while processing audio (SIGSEGV)" },
+        { "Hang", "stopped answering while processing audio" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        ApartNullBench w;
+        w.clickListen();
+        ASSERT_TRUE (w.main().audition.isPlaying()) << w.panelText();
+        ASSERT_EQ (w.listen(), "A");
+        ASSERT_TRUE (pumpUntil (2000, [&] { return w.main().audition.outputLevelDb.load() > -60.0f; })) << "A plays";
+
+        auto& plugin = dynamic_cast<TrRemotePlugin&> (*w.slot (0).instance);
+        TrTest::setParameters (plugin, { juce::String ("Mode=") + c.mode });
+        ASSERT_TRUE (pumpUntil (15000, [&] { return w.slot (0).hasCrashed(); }));
+        EXPECT_EQ (w.slot (0).crashText(), juce::String ("TESTRIG Fixture ") + c.reason);
+        if (juce::String (c.mode) == "Hang")
+        {
+            EXPECT_GT (plugin.missedBlocks(), 0) << "a block past its deadline plays silence and is counted";
+        }
+
+        // Playback goes on: A is silent, B still plays.
+        EXPECT_TRUE (w.main().audition.isPlaying());
+        EXPECT_TRUE (pumpUntil (2000, [&] { return w.main().audition.outputLevelDb.load() < -110.0f; }))
+            << w.main().audition.outputLevelDb.load();
+        EXPECT_TRUE (w.key (juce::KeyPress ('2')));
+        EXPECT_TRUE (pumpUntil (2000, [&] { return w.main().audition.outputLevelDb.load() > -60.0f; })) << "B plays";
+        TrTest::keepForReview (w.snapshot(), juce::String ("audition-ended-") + c.mode);
+    }
 }
 
 TEST (AuditionWindow, PlaybackThatCannotStartSaysWhy)

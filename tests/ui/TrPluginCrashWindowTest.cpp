@@ -14,14 +14,7 @@ namespace
 {
 using TrTest::pumpMessages;
 
-/** The window's plugins each in a host process of their own, as the application runs them. */
-struct HostApart
-{
-    HostApart() { TrSlotManager::hostApartByDefault = true; }
-    ~HostApart() { TrSlotManager::hostApartByDefault = false; }
-};
-
-struct ApartBench : HostApart, TrTest::Bench
+struct ApartBench : TrTest::HostApart, TrTest::Bench
 {
     int hostOf (int slot) { return dynamic_cast<TrRemotePlugin&> (*this->slot (slot).instance).hostPid(); }
 
@@ -173,6 +166,79 @@ TEST (PluginCrashWindow, EveryWayAPluginEndsIsAnEventOfItsSlotAndTheWindowGoesOn
         childrenAfter.removeString (child);
     EXPECT_EQ (childrenAfter.joinIntoString (" "), "");
     EXPECT_EQ (openDescriptors(), descriptorsBefore);
+}
+
+TEST (PluginCrashWindow, APluginThatEndsWhileLiveIsMutedAndTheOtherSlotStaysLive)
+{
+    const struct
+    {
+        const char* mode;
+        const char* reason;
+    } cases[] {
+        { "Crash", "crashed while processing audio (SIGSEGV)" },
+        { "Exit", "ended its process while processing audio (it called exit)" },
+        { "Hang", "stopped answering while processing audio" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        ApartBench w;
+        w.load (0, "TestrigFixture");
+        ASSERT_TRUE (w.main().isLive()) << "CURVE was empty when the plugins came";
+        ASSERT_TRUE (TrTest::pumpUntil (3000, [&] { return w.main().view.stores.curves.size() == 2; }));
+        auto& plugin = dynamic_cast<TrRemotePlugin&> (*w.slot (0).instance);
+        EXPECT_FALSE (plugin.isNonRealtime()) << "loaded while live: played as live";
+
+        // The wire in A turns faulty while the live engine plays through it.
+        TrTest::setParameters (plugin, { juce::String ("Mode=") + c.mode });
+        ASSERT_TRUE (w.crashed (0));
+        EXPECT_EQ (w.slot (0).crashText(), juce::String ("TESTRIG Fixture ") + c.reason);
+        EXPECT_EQ (w.panelTitle(), "") << "the card tells, no panel";
+        if (juce::String (c.mode) == "Hang")
+        {
+            EXPECT_GT (plugin.missedBlocks(), 0) << "a block past its deadline plays silence and is counted";
+        }
+
+        // Still live, and B still follows its knobs.
+        EXPECT_TRUE (w.main().isLive());
+        TrTest::setParameters (*w.slot (1).instance, { "Mode=Gain", "Gain=6" });
+        EXPECT_TRUE (TrTest::pumpUntil (2000, [&] {
+            const auto* b = w.curveOf (1);
+            return b != nullptr && std::abs (b->gainAt1kDb - 6.0) < 0.1;
+        }));
+        TrTest::keepForReview (w.snapshot(), juce::String ("live-ended-") + c.mode);
+    }
+}
+
+TEST (PluginCrashWindow, ACheckupOfBothSlotsGradesThePluginThatDidNotCrash)
+{
+    ApartBench w;
+    w.load (0, "TestrigCrashOnProcess");
+    w.main().startCheckup();
+    ASSERT_TRUE (w.finished());
+    ASSERT_TRUE (w.crashed (0));
+
+    const auto& checks = w.main().view.stores.checks;
+    ASSERT_EQ (checks.size(), 2u);
+    for (const auto& r : checks)
+    {
+        SCOPED_TRACE (r.slotIndex);
+        if (r.slotIndex == 0)
+        {
+            EXPECT_EQ (r.error, "TESTRIG Fixture crashed while processing audio (SIGSEGV)");
+            continue;
+        }
+        // The wire in B: measured through, as if A had not been there.
+        EXPECT_EQ (r.error, "");
+        EXPECT_TRUE (r.bypassFound);
+        EXPECT_NEAR (r.measuredLatency, 0.0, 0.01);
+        EXPECT_FALSE (r.polarityInverted);
+    }
+    const auto* wire = w.curveOf (1);
+    ASSERT_NE (wire, nullptr);
+    EXPECT_EQ (wire->error, "");
+    EXPECT_NEAR (wire->gainAt1kDb, 0.0, 0.05);
+    TrTest::keepForReview (w.snapshot(), "checkup-one-crashed");
 }
 
 TEST (PluginCrashWindow, APluginThatCrashesWhileUnloadingIsReportedAndGone)
