@@ -24,6 +24,14 @@ double perfNsPerSample (TrPluginSlot& slot)
     return r.nsPerSampleAt512;
 }
 
+constexpr int perfRounds = 7;
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 std::vector<double> roundTripsUs (juce::AudioPluginInstance& plugin, int blocks)
 {
     juce::AudioBuffer<float> buffer (std::max (2, plugin.getTotalNumOutputChannels()), 512);
@@ -72,10 +80,17 @@ int main (int argc, char** argv)
         apart.slot (0).instance->setNonRealtime (true);
         const auto trips = roundTripsUs (*apart.slot (0).instance, 20000);
         const auto at = [&] (double q) { return trips[static_cast<size_t> (q * static_cast<double> (trips.size() - 1))]; };
-        const auto perfApart = perfNsPerSample (apart.slot (0));
-        const auto perfHere = perfNsPerSample (here.slot (0));
+        // PERF moves by tens of percent between runs on a shared machine: both ways in turn,
+        // each leading every other round, and the medians compared.
+        std::vector<double> apartRuns, hereRuns;
+        for (int turn = 0; turn < 2 * perfRounds; ++turn)
+        {
+            const auto isApart = (turn % 2 == 0) == (turn / 2 % 2 == 0);
+            (isApart ? apartRuns : hereRuns).push_back (perfNsPerSample ((isApart ? apart : here).slot (0)));
+        }
+        const auto perfApart = median (apartRuns), perfHere = median (hereRuns);
         std::cout << path.getFileName() << ": round trip p50 " << at (0.5) << " us, p99 " << at (0.99) << " us; PERF "
-                  << perfApart << " ns/sample apart, " << perfHere << " here (" << (perfApart / perfHere - 1.0) * 100.0 << " %)\n";
+                  << perfApart << " ns/sample apart, " << perfHere << " here, medians of " << perfRounds << " (" << (perfApart / perfHere - 1.0) * 100.0 << " %)\n";
     }
     return status;
 }

@@ -49,7 +49,7 @@ TrPluginHost::TrPluginHost (int slotIndex) : slot (slots.slot (slotIndex))
     hostBlock = block;
     socket = TrHostProtocol::socketFd;
     served = block->request.load();
-    channels.resize (static_cast<size_t> (block->capacityChannels));
+    work.setSize (block->capacityChannels, block->capacitySamples);
     TrCrashLog::noteSignalTo (&block->fatalSignal, &block->fatalThread);
     TrCrashLog::noteMode (juce::String ("window (plugin host of slot ") + (slotIndex == 0 ? "A" : "B") + ")");
 
@@ -340,14 +340,19 @@ void TrPluginHost::processOne()
 
     const auto numChannels = juce::jlimit (0, block->capacityChannels, block->numChannels);
     const auto numSamples = juce::jlimit (0, block->capacitySamples, block->numSamples);
+    // Processed in memory of this process alone, as a plugin in the window's process would be:
+    // the shared lines, last written by the other core, cost their crossing in the copies, which
+    // the block's cost leaves out.
+    work.setSize (numChannels, numSamples, false, false, true);
     for (int c = 0; c < numChannels; ++c)
-        channels[static_cast<size_t> (c)] = TrHostProtocol::channelData (*block, c);
-    juce::AudioBuffer<float> buffer (channels.data(), numChannels, numSamples);
+        std::copy_n (TrHostProtocol::channelData (*block, c), numSamples, work.getWritePointer (c));
     midi.clear();
 
     const auto before = threadCpuSecondsNow();
-    plugin->processBlock (buffer, midi);
+    plugin->processBlock (work, midi);
     block->cpuSeconds.store (threadCpuSecondsNow() - before);
+    for (int c = 0; c < numChannels; ++c)
+        std::copy_n (work.getReadPointer (c), numSamples, TrHostProtocol::channelData (*block, c));
     block->latency.store (reportedLatencyExact (*plugin));
 }
 

@@ -51,7 +51,7 @@ private:
     std::atomic<std::uint32_t> served { 0 };
     // Reset first when the host goes, so a quit posted from the control thread finds nothing.
     std::shared_ptr<TrPluginHost*> self = std::make_shared<TrPluginHost*> (this);
-    std::vector<float*> channels;
+    juce::AudioBuffer<float> work;
     juce::MidiBuffer midi;
     std::unique_ptr<std::atomic<float>[]> changedValues;
     std::unique_ptr<std::atomic<bool>[]> changed;
