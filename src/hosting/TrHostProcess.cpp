@@ -75,6 +75,8 @@ std::unique_ptr<TrHostProcess> TrHostProcess::start (int slotIndex, juce::String
     host->region = new (mapped) TrHostProtocol::Block();
     host->region->capacityChannels = capacityChannels;
     host->region->capacitySamples = capacitySamples;
+    host->region->windowCpu = -1;
+    host->region->hostCpu = -1;
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -171,7 +173,7 @@ std::uint32_t TrHostProcess::post() noexcept
 {
     const auto request = region->request.load (std::memory_order_relaxed) + 1;
     region->request.store (request);
-    TrHostProtocol::wake (region->request, region->requestSleepers);
+    TrHostProtocol::wake (TrHostProtocol::hostWaiter (*region));
     return request;
 }
 
@@ -191,7 +193,7 @@ bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs, TrHostProt
             return false;
         // Waits on the done word; the watch wakes it when the host goes. A block takes about as
         // long as the last one: spun for, not slept through.
-        if (! TrHostProtocol::waitWhileEquals (region->done, region->doneSleepers, done, left, TrHostProtocol::spinFor (lastBlockMs), spin))
+        if (! TrHostProtocol::waitWhileEquals (TrHostProtocol::windowWaiter (*region), done, left, TrHostProtocol::spinFor (lastBlockMs), spin))
             return false;
     }
 }
@@ -245,7 +247,7 @@ void TrHostProcess::noteEnd()
         replied.notify_all();
     }
     region->hostGone.store (1);
-    TrHostProtocol::wake (region->done, region->doneSleepers);
+    TrHostProtocol::wake (TrHostProtocol::windowWaiter (*region));
     if (onGone && ! stopping)
         onGone();
 }

@@ -103,32 +103,48 @@ double spinFor (double expectedMs) noexcept
     return expectedMs < longestSpinMs ? std::min (longestSpinMs, 1.5 * expectedMs + shortestSpinMs) : shortestSpinMs;
 }
 
-bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::atomic<std::uint32_t>& sleepers, std::uint32_t seen, double timeoutMs,
-                      double spinMs, Spin spin)
+Waiter windowWaiter (Block& block)
+{
+    return { block.done, block.doneSleepers, block.windowCpu, block.hostCpu };
+}
+
+Waiter hostWaiter (Block& block)
+{
+    return { block.request, block.requestSleepers, block.hostCpu, block.windowCpu };
+}
+
+bool waitWhileEquals (const Waiter& waiter, std::uint32_t seen, double timeoutMs, double spinMs, Spin spin)
 {
     const auto start = monotonicMs();
     const auto deadline = start + timeoutMs;
     auto yielding = false;
-    for (int turn = 0; word.load (std::memory_order_acquire) == seen; ++turn)
+    for (int turn = 0; waiter.word.load (std::memory_order_acquire) == seen; ++turn)
     {
-        if (yielding)
-            sched_yield();
-        else
-            __builtin_ia32_pause();
         if ((turn & 63) == 0)
         {
             const auto spun = monotonicMs() - start;
             if (spun > spinMs)
                 break;
-            yielding = spin == Spin::yielding && spun > busyStartMs;
+            const auto cpu = sched_getcpu();
+            waiter.cpu.store (cpu, std::memory_order_relaxed);
+            const auto shared = cpu == waiter.otherCpu.load (std::memory_order_relaxed);
+            if (shared && spin == Spin::busy)
+                break;
+            yielding = spin == Spin::yielding && (shared || spun > busyStartMs);
         }
+        if (yielding)
+            sched_yield();
+        else
+            __builtin_ia32_pause();
     }
+    if (waiter.word.load (std::memory_order_acquire) != seen)
+        return true;
 
     // Counted before the kernel compares the word: a waker that stored the word after this sees
     // the count (both are sequentially consistent), one that stored it before fails the compare.
-    sleepers.fetch_add (1);
+    waiter.sleepers.fetch_add (1);
     auto changed = true;
-    while (word.load() == seen)
+    while (waiter.word.load() == seen)
     {
         timespec wait {};
         if (timeoutMs >= 0.0)
@@ -143,17 +159,17 @@ bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::atomic<std::uint32_
             wait.tv_nsec = static_cast<long> ((left - static_cast<double> (wait.tv_sec) * 1000.0) * 1.0e6);
         }
         // Woken: the word changed or the waker has news of its own (the host went); the caller looks.
-        if (futex (word, FUTEX_WAIT, seen, timeoutMs >= 0.0 ? &wait : nullptr) == 0)
+        if (futex (waiter.word, FUTEX_WAIT, seen, timeoutMs >= 0.0 ? &wait : nullptr) == 0)
             break;
     }
-    sleepers.fetch_sub (1);
+    waiter.sleepers.fetch_sub (1);
     return changed;
 }
 
-void wake (std::atomic<std::uint32_t>& word, const std::atomic<std::uint32_t>& sleepers)
+void wake (const Waiter& waiter)
 {
-    if (sleepers.load() != 0)
-        futex (word, FUTEX_WAKE, INT_MAX, nullptr);
+    if (waiter.sleepers.load() != 0)
+        futex (waiter.word, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
 bool needsMessageThread (Request request)

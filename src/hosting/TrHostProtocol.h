@@ -35,6 +35,10 @@ struct Block
     /** How many sleep on each word: a wake is a system call, made only when someone sleeps. */
     std::atomic<std::uint32_t> requestSleepers;
     std::atomic<std::uint32_t> doneSleepers;
+    /** The core each side last waited on: spinning on the core the other side needs only keeps
+        it from answering. */
+    std::atomic<std::int32_t> windowCpu;
+    std::atomic<std::int32_t> hostCpu;
     /** Set by the window when the host is gone, so a waiter wakes at once. */
     std::atomic<std::uint32_t> hostGone;
     std::int32_t numSamples, numChannels;
@@ -69,17 +73,31 @@ enum class Spin
     yielding
 };
 
-/** Waits until the word differs from seen, a wake comes, or the timeout (ms, negative: none)
-    passes; false only when the timeout passed. It spins for spinMs first (the other side often
-    answers sooner than a sleep and a wake take across processes), then sleeps on the word. */
-bool waitWhileEquals (std::atomic<std::uint32_t>& word, std::atomic<std::uint32_t>& sleepers, std::uint32_t seen, double timeoutMs,
-                      double spinMs, Spin spin);
+/** One side's wait in the handshake: the word it waits on, how many sleep on that word, and the
+    cores it and the other side last waited on. */
+struct Waiter
+{
+    std::atomic<std::uint32_t>& word;
+    std::atomic<std::uint32_t>& sleepers;
+    std::atomic<std::int32_t>& cpu;
+    const std::atomic<std::int32_t>& otherCpu;
+};
+
+/** The window waits for its block to be done; the host waits for the next request. */
+Waiter windowWaiter (Block& block);
+Waiter hostWaiter (Block& block);
+
+/** Waits until the waiter's word differs from seen, a wake comes, or the timeout (ms, negative:
+    none) passes; false only when the timeout passed. It spins for spinMs first (the other side
+    often answers sooner than a sleep and a wake take across processes), then sleeps on the word.
+    While the other side last waited on this core, a spin only yields (or, busy, sleeps at once). */
+bool waitWhileEquals (const Waiter& waiter, std::uint32_t seen, double timeoutMs, double spinMs, Spin spin);
 
 /** How long to spin for an answer expected after about expectedMs (the last one's wait): a little
     longer than that, up to 2 ms; a longer wait sleeps at once. */
 double spinFor (double expectedMs) noexcept;
-/** Wakes whoever sleeps on the word (set before); nothing when nobody does. */
-void wake (std::atomic<std::uint32_t>& word, const std::atomic<std::uint32_t>& sleepers);
+/** Wakes whoever sleeps on the waiter's word (set before); nothing when nobody does. */
+void wake (const Waiter& waiter);
 
 enum class Request : std::int32_t
 {

@@ -130,6 +130,7 @@ juce::MemoryBlock TrPluginHost::handle (TrHostProtocol::Request request, juce::M
         if (plugin != nullptr)
             plugin->removeListener (this);
         waitForBlockDone();
+        latencyReader.reset();
         slot.unload();
         quit = true;
         return replyWith ({});
@@ -283,6 +284,7 @@ void TrPluginHost::load (juce::MemoryInputStream& in, juce::OutputStream& out)
     changed.reset (new std::atomic<bool>[static_cast<size_t> (numParams)]);
     for (int i = 0; i < numParams; ++i)
         changed[static_cast<size_t> (i)] = false;
+    latencyReader = std::make_unique<TrLatencyReader> (plugin);
     plugin.addListener (this);
     startTimer (paramEventMs);
 }
@@ -309,7 +311,7 @@ void TrPluginHost::serveBlocks()
         if (request == served)
         {
             // Nothing for a while: the next wait sleeps at once.
-            if (! TrHostProtocol::waitWhileEquals (block->request, block->requestSleepers, served, 100.0, TrHostProtocol::spinFor (lastGapMs),
+            if (! TrHostProtocol::waitWhileEquals (TrHostProtocol::hostWaiter (*block), served, 100.0, TrHostProtocol::spinFor (lastGapMs),
                                                      TrHostProtocol::Spin::yielding))
                 lastGapMs = 100.0;
             continue;
@@ -319,7 +321,7 @@ void TrPluginHost::serveBlocks()
         processOne();
         served = request;
         block->done.store (request);
-        TrHostProtocol::wake (block->done, block->doneSleepers);
+        TrHostProtocol::wake (TrHostProtocol::windowWaiter (*block));
         doneAtMs = TrHostProtocol::monotonicMs();
     }
 }
@@ -353,7 +355,8 @@ void TrPluginHost::processOne()
     block->cpuSeconds.store (threadCpuSecondsNow() - before);
     for (int c = 0; c < numChannels; ++c)
         std::copy_n (work.getReadPointer (c), numSamples, TrHostProtocol::channelData (*block, c));
-    block->latency.store (reportedLatencyExact (*plugin));
+    if (latencyReader != nullptr)
+        block->latency.store (latencyReader->read());
 }
 
 void TrPluginHost::waitForBlockDone()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TrHostProtocol.h"
+#include "TrReportedLatency.h"
 #include "TrSlotManager.h"
 
 #include <thread>
@@ -52,6 +53,7 @@ private:
     // Reset first when the host goes, so a quit posted from the control thread finds nothing.
     std::shared_ptr<TrPluginHost*> self = std::make_shared<TrPluginHost*> (this);
     juce::AudioBuffer<float> work;
+    std::unique_ptr<TrLatencyReader> latencyReader;
     juce::MidiBuffer midi;
     std::unique_ptr<std::atomic<float>[]> changedValues;
     std::unique_ptr<std::atomic<bool>[]> changed;

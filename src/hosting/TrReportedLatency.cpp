@@ -18,16 +18,11 @@ struct AskTheVst3Processor final : juce::ExtensionsVisitor
         if (component == nullptr)
             return;
 
-        Steinberg::Vst::IAudioProcessor* processor = nullptr;
-        if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) == Steinberg::kResultOk
-            && processor != nullptr)
-        {
-            latency = static_cast<juce::int64> (processor->getLatencySamples());
-            processor->release();
-        }
+        if (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor)) != Steinberg::kResultOk)
+            processor = nullptr;
     }
 
-    juce::int64 latency = -1;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
 };
 
 constexpr double longestLatencySeconds = 10.0;
@@ -38,9 +33,25 @@ juce::int64 reportedLatencyExact (juce::AudioPluginInstance& plugin)
     if (auto* remote = dynamic_cast<TrRemotePlugin*> (&plugin))
         return remote->reportedLatency();
 
+    return TrLatencyReader (plugin).read();
+}
+
+TrLatencyReader::TrLatencyReader (juce::AudioPluginInstance& p) : plugin (p)
+{
     AskTheVst3Processor visitor;
     plugin.getExtensions (visitor);
-    return visitor.latency >= 0 ? visitor.latency : plugin.getLatencySamples();
+    processor = visitor.processor;
+}
+
+TrLatencyReader::~TrLatencyReader()
+{
+    if (processor != nullptr)
+        processor->release();
+}
+
+juce::int64 TrLatencyReader::read() const noexcept
+{
+    return processor != nullptr ? static_cast<juce::int64> (processor->getLatencySamples()) : plugin.getLatencySamples();
 }
 
 int reportedLatency (juce::AudioPluginInstance& plugin)

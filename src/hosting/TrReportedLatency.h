@@ -11,6 +11,28 @@ int reportedLatency (juce::AudioPluginInstance& plugin);
     plugin in a host process, what the host read there. */
 juce::int64 reportedLatencyExact (juce::AudioPluginInstance& plugin);
 
+namespace Steinberg::Vst
+{
+class IAudioProcessor;
+}
+
+/** Reads a plugin's latency as reportedLatencyExact does, with the VST3 processor found once when
+    it is made (the finding allocates): for a thread that reads it at every block. */
+class TrLatencyReader
+{
+public:
+    explicit TrLatencyReader (juce::AudioPluginInstance& plugin);
+    ~TrLatencyReader();
+
+    juce::int64 read() const noexcept;
+
+private:
+    juce::AudioPluginInstance& plugin;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (TrLatencyReader)
+};
+
 /** The latency reported after a reset, before the plugin has heard any audio. An LV2 plugin
     writes its latency port only while it runs, so it first processes one block of silence. */
 int latencyBeforeAudio (juce::AudioPluginInstance& plugin, int blockSize);

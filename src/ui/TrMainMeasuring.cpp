@@ -10,12 +10,11 @@
 
 void TrMainComponent::timerCallback()
 {
-    // Runs while a job does: only the progress and the verdict band change, not the chart, which
-    // would otherwise be drawn again 30 times a second beside the measurement.
+    // Runs while a job does: only the progress bar in the MEASURE button moves (the job's start
+    // drew the rest), and drawing more would take a core from the measurement 30 times a second.
     if (engine.isBusy())
     {
-        repaint (layout.bottomBar);
-        repaint (layout.verdictBand);
+        repaint (layout.measure);
         return;
     }
     if (audition.isPlaying())
