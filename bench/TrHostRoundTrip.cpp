@@ -1,4 +1,4 @@
-// Loads a plugin into a slot that hosts it apart and one that hosts it here, then prints the round
+// Loads a plugin into slots that host it apart and slots that host it here, then prints the round
 // trip of one block (512 samples, stereo) through the host process (p50, p99 of the time beyond
 // the plugin's own processing) and PERF's cost per sample both ways: the hosting side of
 // bench/hosting.sh.
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace
@@ -24,7 +25,7 @@ double perfNsPerSample (TrPluginSlot& slot)
     return r.nsPerSampleAt512;
 }
 
-constexpr int perfRounds = 7;
+constexpr int perfRounds = 15;
 
 double median (std::vector<double> values)
 {
@@ -49,7 +50,6 @@ std::vector<double> roundTripsUs (juce::AudioPluginInstance& plugin, int blocks)
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
         trips.push_back (took.count() - (remote != nullptr ? remote->lastBlockCpuSeconds() * 1.0e6 : 0.0));
     }
-    std::sort (trips.begin(), trips.end());
     return trips;
 }
 }
@@ -68,29 +68,48 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
     {
         const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]);
-        TrSlotManager apart (true), here (false);
         juce::String error;
-        if (! apart.slot (0).loadFromFile (path, error) || ! here.slot (0).loadFromFile (path, error))
+        std::vector<double> trips;
+        {
+            TrSlotManager apart (true);
+            if (apart.slot (0).loadFromFile (path, error))
+            {
+                apart.slot (0).instance->setNonRealtime (true);
+                trips = roundTripsUs (*apart.slot (0).instance, 20000);
+            }
+        }
+
+        // A plugin's cost can differ by tens of percent from one instance to the next, with where
+        // its memory happens to lie, in this process as in a host process: each round loads it
+        // anew both ways (the instances here kept, so that no two share their memory), measures
+        // both in turn, each leading every other round, and the distributions are compared.
+        std::vector<std::unique_ptr<TrSlotManager>> kept;
+        std::vector<double> apartRuns, hereRuns;
+        for (int round = 0; round < perfRounds && error.isEmpty(); ++round)
+        {
+            TrSlotManager apart (true);
+            auto& here = *kept.emplace_back (std::make_unique<TrSlotManager> (false));
+            if (! apart.slot (0).loadFromFile (path, error) || ! here.slot (0).loadFromFile (path, error))
+                break;
+            for (const auto isApart : { round % 2 == 0, round % 2 != 0 })
+                (isApart ? apartRuns : hereRuns).push_back (perfNsPerSample ((isApart ? apart : here).slot (0)));
+        }
+        if (error.isNotEmpty())
         {
             std::cerr << argv[i] << ": " << error << "\n";
             status = 1;
             continue;
         }
 
-        apart.slot (0).instance->setNonRealtime (true);
-        const auto trips = roundTripsUs (*apart.slot (0).instance, 20000);
+        std::sort (trips.begin(), trips.end());
         const auto at = [&] (double q) { return trips[static_cast<size_t> (q * static_cast<double> (trips.size() - 1))]; };
-        // PERF moves by tens of percent between runs on a shared machine: both ways in turn,
-        // each leading every other round, and the medians compared.
-        std::vector<double> apartRuns, hereRuns;
-        for (int turn = 0; turn < 2 * perfRounds; ++turn)
-        {
-            const auto isApart = (turn % 2 == 0) == (turn / 2 % 2 == 0);
-            (isApart ? apartRuns : hereRuns).push_back (perfNsPerSample ((isApart ? apart : here).slot (0)));
-        }
         const auto perfApart = median (apartRuns), perfHere = median (hereRuns);
-        std::cout << path.getFileName() << ": round trip p50 " << at (0.5) << " us, p99 " << at (0.99) << " us; PERF "
-                  << perfApart << " ns/sample apart, " << perfHere << " here, medians of " << perfRounds << " (" << (perfApart / perfHere - 1.0) * 100.0 << " %)\n";
+        const auto fastestApart = *std::min_element (apartRuns.begin(), apartRuns.end());
+        const auto fastestHere = *std::min_element (hereRuns.begin(), hereRuns.end());
+        std::cout << path.getFileName() << ": round trip p50 " << at (0.5) << " us, p99 " << at (0.99) << " us; PERF over "
+                  << perfRounds << " instances each, median " << perfApart << " ns/sample apart, " << perfHere << " here ("
+                  << (perfApart / perfHere - 1.0) * 100.0 << " %), fastest " << fastestApart << " apart, " << fastestHere << " here ("
+                  << (fastestApart / fastestHere - 1.0) * 100.0 << " %)\n";
     }
     return status;
 }

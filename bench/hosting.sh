@@ -2,9 +2,9 @@
 # Plugins hosted apart (as the window hosts them) against --in-process:
 # - one block's round trip through the host process (512 samples, stereo, beyond the plugin's own
 #   processing) and PERF's cost per sample both ways, on the wire fixture and three Zam plugins;
-# - the window's MEASURE on CURVE and HARMONICS and its CHECKUP, pressed often enough after the
-#   start that the presses outweigh it (ten times on the wire fixture, three on ZamVerb):
+# - the window's MEASURE on CURVE and HARMONICS and its CHECKUP on the wire fixture and ZamVerb:
 #   farm-bench ratios, apart / in-process.
+# PERF is compared over fresh instances (see TrHostRoundTrip.cpp).
 # Runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,12 +18,13 @@ echo "=== block round trip and PERF"
 build/bench/testrig_host_roundtrip build/TESTRIG build/fixtures/TestrigFixture.vst3 \
     /usr/lib/vst3/ZamCompX2.vst3 /usr/lib/vst3/ZamEQ2.vst3 /usr/lib/vst3/ZamTube.vst3 2>/dev/null
 
-for case in "build/fixtures/TestrigFixture.vst3 10" "/usr/lib/vst3/ZamVerb.vst3 3"; do
-    read -r plugin repeat <<<"$case"
-    for tab in curve harmonics checkup; do
-        echo "=== $tab on $(basename "$plugin"), $repeat presses: apart / in-process"
-        farm-bench -n 5 --warmup 1 --timeout 900 \
-            --vs "build/bench/testrig_window_measure --in-process --repeat $repeat $tab $plugin" \
-            -- build/bench/testrig_window_measure --host build/TESTRIG --repeat "$repeat" "$tab" "$plugin"
-    done
+# Presses per run: enough that they, not the start (a host process and its plugin load once),
+# make up most of the time.
+W=build/fixtures/TestrigFixture.vst3 Z=/usr/lib/vst3/ZamVerb.vst3
+for case in "$W curve 41" "$W harmonics 41" "$W checkup 41" "$Z curve 5" "$Z harmonics 15" "$Z checkup 3"; do
+    read -r plugin tab repeat <<<"$case"
+    echo "=== $tab on $(basename "$plugin"), $repeat presses: apart / in-process"
+    farm-bench -n 5 --warmup 1 --timeout 900 \
+        --vs "build/bench/testrig_window_measure --in-process --repeat $repeat $tab $plugin" \
+        -- build/bench/testrig_window_measure --host build/TESTRIG --repeat "$repeat" "$tab" "$plugin"
 done
