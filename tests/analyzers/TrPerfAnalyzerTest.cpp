@@ -71,8 +71,10 @@ TEST (PerfAnalyzer, PerSampleWorkShowsInTheSlopeAndPerCallWorkInTheIntercept)
     // sample at every size.
     EXPECT_TRUE (nearLinear (busy)) << busy.trimmedNsPerSample[0] << " against " << busy.trimmedNsPerSample[2] << " ns/smp";
 
-    // Per call: about 100 us per call whatever the block, so the intercept carries it.
-    EXPECT_GT (perCall.perBlockUs, 20.0 * std::max (1.0, wire.perBlockUs));
+    // Per call: about 100 us per call whatever the block, so the intercept carries it: most of
+    // it beyond the wire's own call cost (several microseconds in a sanitized build), the rest
+    // lost where the spin was preempted (its processor time is what counts).
+    EXPECT_GT (perCall.perBlockUs - wire.perBlockUs, 60.0) << perCall.perBlockUs << " against " << wire.perBlockUs << " us/call";
     EXPECT_TRUE (perCallDominates (perCall)) << perCall.perSampleNs << " ns/smp, " << perCall.perBlockUs << " us/call";
     EXPECT_GT (perCall.nsPerSample[0], 4.0 * perCall.nsPerSample[2]) << "small blocks pay the call cost more often";
 
