@@ -103,6 +103,8 @@ void TrPluginHost::serveControl (std::weak_ptr<TrPluginHost*> weak)
             TrMessageThread::call ([&] { reply = handle (request, in, quit); });
         else
             reply = handle (request, in, quit);
+        // What the request did to the plugin is seen by the block thread's next block.
+        handedOver.fetch_add (1, std::memory_order_release);
         {
             const std::lock_guard<std::mutex> hold (sendLock);
             TrHostProtocol::sendFrame (socket, reply);
@@ -328,6 +330,7 @@ void TrPluginHost::serveBlocks()
 
 void TrPluginHost::processOne()
 {
+    handedOver.load (std::memory_order_acquire);
     auto* plugin = slot.instance.get();
     if (plugin == nullptr)
         return;

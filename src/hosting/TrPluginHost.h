@@ -50,6 +50,10 @@ private:
     std::mutex sendLock;
     std::atomic<bool> stopping { false };
     std::atomic<std::uint32_t> served { 0 };
+    // Counted up after each request: the window posts a block only once a request's reply has
+    // come, so the block thread, reading it first, sees all the request did (the handshake's own
+    // words pass through the window, where no tool can follow the order).
+    std::atomic<std::uint32_t> handedOver { 0 };
     // Reset first when the host goes, so a quit posted from the control thread finds nothing.
     std::shared_ptr<TrPluginHost*> self = std::make_shared<TrPluginHost*> (this);
     juce::AudioBuffer<float> work;
