@@ -272,14 +272,15 @@ juce::String TrHostProcess::endReason() const
     if (! gone)
         return {};
 
-    if (const auto* hung = abandonedWhile.load())
-        return juce::String ("stopped answering while ") + hung;
-
+    // A crash or an exit() the host had begun before it was given up is what happened, however
+    // long its handlers then took.
     const auto signal = region->fatalSignal.load();
     if (signal != 0)
         return juce::String ("crashed while ") + endedWhile + " (" + signalName (signal) + ")";
     if (region->calledExit.load() != 0)
         return juce::String ("ended its process while ") + endedWhile + " (it called exit)";
+    if (const auto* hung = abandonedWhile.load())
+        return juce::String ("stopped answering while ") + hung;
     if (WIFSIGNALED (exitStatus))
         return juce::String ("crashed while ") + endedWhile + " (" + signalName (WTERMSIG (exitStatus)) + ")";
     return juce::String ("ended its process while ") + endedWhile + " (exit status " + juce::String (WEXITSTATUS (exitStatus)) + ")";
