@@ -2,8 +2,7 @@
 // one tab (or CHECKUP) and ends once the result is drawn: the window's side of bench/window.sh,
 // which times it against the matching bench mode on the same plugins, and of bench/hosting.sh,
 // which times the plugins hosted apart (as the application hosts them, TESTRIG's executable
-// given with --host) against --in-process, pressing --repeat times so that the presses outweigh
-// the start.
+// given with --host) against --in-process, pressing --repeat times (0: the start alone).
 #include "app/TrMainWindow.h"
 #include "hosting/TrHostProcess.h"
 #include "ui/TrMainComponent.h"
@@ -64,9 +63,10 @@ int measure (TrTab tab, bool checkup, int repeat, const juce::StringArray& plugi
             while (juce::dispatchNextMessageOnSystemQueue (true))
                 ;
         }
-        // Drawn, as the screen would show it.
+        // Drawn, as the screen would show it; no press at all: the start alone, which a
+        // benchmark takes from runs with presses to time the presses.
         const auto picture = main.createComponentSnapshot (main.getLocalBounds());
-        status = main.chartView.isVisible() && picture.isValid() ? 0 : 1;
+        status = (repeat == 0 || main.chartView.isVisible()) && picture.isValid() ? 0 : 1;
         if (status != 0)
             std::cerr << "nothing was measured\n";
     }
@@ -91,7 +91,7 @@ int main (int argc, char** argv)
         else if (args[0] == "--host" && args.size() > 1)
             TrHostProcess::setExecutable (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
         else if (args[0] == "--repeat" && args.size() > 1)
-            repeat = std::max (1, args[1].getIntValue());
+            repeat = std::max (0, args[1].getIntValue());
         else
             break;
         args.removeRange (0, args[0] == "--in-process" ? 1 : 2);

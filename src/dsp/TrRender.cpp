@@ -1,12 +1,12 @@
 #include "TrRender.h"
 
+#include "TrBlockBatch.h"
 #include "TrBlockCost.h"
 #include "TrSettle.h"
 #include "hosting/TrPluginSlot.h"
 #include "results/TrErrorTexts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numeric>
 #include <time.h>
@@ -14,13 +14,6 @@
 namespace
 {
 constexpr double implausiblePeak = 100.0;
-
-// A nanosecond clock: JUCE's high-resolution ticks are whole microseconds on Linux, coarser than
-// one block of a light plugin.
-double secondsNow()
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 bool cancelled (const TrCancel& cancel)
 {
@@ -85,18 +78,24 @@ bool renderUnchecked (juce::AudioPluginInstance& plugin, int blockSize, TrChanne
 
     capture.reserve (static_cast<size_t> (std::max (0, count)));
 
-    auto buffer = makeRenderBuffer (plugin, blockSize);
+    const auto total = static_cast<long long> (skip) + std::max (0, count);
+    const auto blocksInAll = (total + blockSize - 1) / blockSize;
+    const auto perCrossing = blocksPerCrossing (plugin, blockSize);
+    auto buffer = makeRenderBuffer (plugin, blockSize * perCrossing);
     const TrChannelRoute route (plugin, mode);
     juce::MidiBuffer midi;
+    std::vector<double> seconds (static_cast<size_t> (perCrossing));
     long long counter = 0;
     int discarded = 0;
     if (cost != nullptr)
     {
         *cost = {};
-        cost->blockSeconds.reserve (static_cast<size_t> ((static_cast<long long> (skip) + count) / blockSize + 1));
+        cost->blockSeconds.reserve (static_cast<size_t> (blocksInAll));
     }
 
-    while (static_cast<int> (capture.size()) < count)
+    // Whole blocks, never more than a block-by-block render would take: the next render goes on
+    // from where this one left the plugin.
+    for (long long done = 0; done < blocksInAll && static_cast<int> (capture.size()) < count;)
     {
         if (cancelled (cancel))
         {
@@ -104,15 +103,14 @@ bool renderUnchecked (juce::AudioPluginInstance& plugin, int blockSize, TrChanne
             return false;
         }
 
-        for (int i = 0; i < blockSize; ++i)
+        const auto blocks = static_cast<int> (std::min<long long> (perCrossing, blocksInAll - done));
+        const auto samples = blocks * blockSize;
+        for (int i = 0; i < samples; ++i)
             route.write (buffer, i, static_cast<float> (stimulus (counter + i)));
 
-        const auto before = secondsNow();
-        plugin.processBlock (buffer, midi);
-        const auto seconds = secondsNow() - before;
-        midi.clear();
+        processBlocks (plugin, buffer, blockSize, blocks, midi, seconds.data());
 
-        for (int i = 0; i < blockSize && static_cast<int> (capture.size()) < count; ++i)
+        for (int i = 0; i < samples && static_cast<int> (capture.size()) < count; ++i)
         {
             if (discarded < skip)
                 ++discarded;
@@ -120,14 +118,18 @@ bool renderUnchecked (juce::AudioPluginInstance& plugin, int blockSize, TrChanne
                 capture.push_back (route.read (buffer, i));
         }
 
-        counter += blockSize;
-        progress.publish (static_cast<double> (counter) / (static_cast<double> (skip) + count));
+        counter += samples;
+        done += blocks;
+        progress.publish (static_cast<double> (counter) / static_cast<double> (total));
 
         if (cost != nullptr)
         {
-            cost->processSeconds += seconds;
+            for (int b = 0; b < blocks; ++b)
+            {
+                cost->processSeconds += seconds[static_cast<size_t> (b)];
+                cost->blockSeconds.push_back (seconds[static_cast<size_t> (b)]);
+            }
             cost->samplesRendered = counter;
-            cost->blockSeconds.push_back (seconds);
         }
     }
 
@@ -145,7 +147,6 @@ bool renderThrough (juce::AudioPluginInstance& plugin, int blockSize, const std:
 
     output.reserve (total);
 
-    auto buffer = makeRenderBuffer (plugin, blockSize);
     const TrChannelRoute route (plugin, mode);
     juce::MidiBuffer midi;
     const TrProgress stage { progress, progressOffset, progressOffset + 0.45f };
@@ -156,22 +157,26 @@ bool renderThrough (juce::AudioPluginInstance& plugin, int blockSize, const std:
     if (! resetOnMessageThread (plugin) || ! TrSettle::run (plugin, plugin.getSampleRate(), blockSize, mode, peak, cancel))
         return false;
 
+    const auto perCrossing = blocksPerCrossing (plugin, blockSize);
+    auto buffer = makeRenderBuffer (plugin, blockSize * perCrossing);
     while (output.size() < total)
     {
         if (cancelled (cancel))
             return false;
 
         const auto rendered = output.size();
-        for (int i = 0; i < blockSize; ++i)
+        const auto blocks = static_cast<int> (std::min<size_t> (static_cast<size_t> (perCrossing),
+                                                                  (total - rendered + static_cast<size_t> (blockSize) - 1) / static_cast<size_t> (blockSize)));
+        const auto samples = blocks * blockSize;
+        for (int i = 0; i < samples; ++i)
         {
             const auto index = rendered + static_cast<size_t> (i);
             route.write (buffer, i, index < input.size() ? input[index] : 0.0f);
         }
 
-        plugin.processBlock (buffer, midi);
-        midi.clear();
+        processBlocks (plugin, buffer, blockSize, blocks, midi);
 
-        for (int i = 0; i < blockSize && output.size() < total; ++i)
+        for (int i = 0; i < samples && output.size() < total; ++i)
             output.push_back (static_cast<float> (route.read (buffer, i)));
 
         stage.publish (static_cast<double> (output.size()) / static_cast<double> (total));

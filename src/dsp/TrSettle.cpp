@@ -1,5 +1,6 @@
 #include "TrSettle.h"
 
+#include "TrBlockBatch.h"
 #include "TrMiniFft.h"
 #include "hosting/TrLv2Bundles.h"
 #include "hosting/TrPluginSlot.h"
@@ -30,7 +31,8 @@ class PeriodReader
 {
 public:
     PeriodReader (juce::AudioPluginInstance& p, int block, TrChannelMode m)
-        : plugin (p), blockSize (block), route (p, m), buffer (makeRenderBuffer (p, block))
+        : plugin (p), blockSize (block), perCrossing (blocksPerCrossing (p, block)), route (p, m),
+          buffer (makeRenderBuffer (p, block * perCrossing))
     {
     }
 
@@ -45,13 +47,15 @@ public:
                 if (cancel && cancel())
                     return false;
 
-                for (int i = 0; i < blockSize; ++i)
+                // The blocks this read needs and no more: the next read goes on from the plugin's state.
+                const auto needed = (length - output.size() + static_cast<size_t> (blockSize) - 1) / static_cast<size_t> (blockSize);
+                const auto samples = static_cast<int> (std::min<size_t> (static_cast<size_t> (perCrossing), needed)) * blockSize;
+                for (int i = 0; i < samples; ++i)
                     route.write (buffer, i, input[static_cast<size_t> ((rendered + i) % static_cast<long long> (length))]);
 
-                plugin.processBlock (buffer, midi);
-                midi.clear();
-                rendered += blockSize;
-                for (int i = 0; i < blockSize; ++i)
+                processBlocks (plugin, buffer, blockSize, samples / blockSize, midi);
+                rendered += samples;
+                for (int i = 0; i < samples; ++i)
                     pending.push_back (route.read (buffer, i));
             }
 
@@ -64,7 +68,7 @@ public:
 
 private:
     juce::AudioPluginInstance& plugin;
-    const int blockSize;
+    const int blockSize, perCrossing;
     const TrChannelRoute route;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;

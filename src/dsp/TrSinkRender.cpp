@@ -1,21 +1,26 @@
 #include "TrSinkRender.h"
 
+#include "TrBlockBatch.h"
+
 #include <cmath>
 
 bool TrSinkRender::render (long long total, const std::function<double (long long)>& source,
                            const std::function<void (long long, double)>& sink, TrProgress progress, const TrCancel& cancel,
                            bool& nonFinite) const
 {
-    auto buffer = makeRenderBuffer (plugin, blockSize);
+    const auto perCrossing = blocksPerCrossing (plugin, blockSize);
+    auto buffer = makeRenderBuffer (plugin, blockSize * perCrossing);
     const TrChannelRoute route (plugin, mode);
     juce::MidiBuffer midi;
 
-    for (long long start = 0; start < total; start += blockSize)
+    for (long long start = 0; start < total;)
     {
         if (cancel && cancel())
             return false;
 
-        for (int i = 0; i < blockSize; ++i)
+        const auto blocks = static_cast<int> (std::min<long long> (perCrossing, (total - start + blockSize - 1) / blockSize));
+        const auto samples = blocks * blockSize;
+        for (int i = 0; i < samples; ++i)
         {
             const auto n = start + i;
             const auto value = static_cast<float> (source (n));
@@ -31,10 +36,9 @@ bool TrSinkRender::render (long long total, const std::function<double (long lon
             }
         }
 
-        plugin.processBlock (buffer, midi);
-        midi.clear();
+        processBlocks (plugin, buffer, blockSize, blocks, midi);
 
-        for (int i = 0; i < blockSize && start + i < total; ++i)
+        for (int i = 0; i < samples && start + i < total; ++i)
         {
             const auto out = route.read (buffer, i);
             if (std::isfinite (out))
@@ -43,7 +47,8 @@ bool TrSinkRender::render (long long total, const std::function<double (long lon
                 nonFinite = true;
         }
 
-        progress.publish (static_cast<double> (std::min (total, start + blockSize)) / static_cast<double> (total));
+        start += samples;
+        progress.publish (static_cast<double> (std::min (total, start)) / static_cast<double> (total));
     }
 
     return true;

@@ -180,6 +180,9 @@ std::uint32_t TrHostProcess::post() noexcept
 bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs, TrHostProtocol::Spin spin) noexcept
 {
     const auto start = TrHostProtocol::monotonicMs();
+    // The time allowed runs from the last block of the crossing that the host finished.
+    auto since = start;
+    auto blocksDone = region->blocksDone.load (std::memory_order_relaxed);
     for (;;)
     {
         const auto done = region->done.load (std::memory_order_acquire);
@@ -188,7 +191,12 @@ bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs, TrHostProt
             lastBlockMs = TrHostProtocol::monotonicMs() - start;
             return true;
         }
-        const auto left = timeoutMs - (TrHostProtocol::monotonicMs() - start);
+        if (const auto now = region->blocksDone.load (std::memory_order_relaxed); now != blocksDone)
+        {
+            blocksDone = now;
+            since = TrHostProtocol::monotonicMs();
+        }
+        const auto left = timeoutMs - (TrHostProtocol::monotonicMs() - since);
         if (region->hostGone.load() != 0 || left <= 0.0)
             return false;
         // Waits on the done word; the watch wakes it when the host goes. A block takes about as

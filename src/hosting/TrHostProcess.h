@@ -35,7 +35,9 @@ public:
 
     TrHostProtocol::Block& block() noexcept { return *region; }
 
-    /** Hands the block over to the host and waits for it (see TrRemotePlugin::processBlock). */
+    /** Hands the block (or run of blocks) over to the host and waits for it (see
+        TrRemotePlugin::processBlock); false when the host ended or one block took longer than
+        timeoutMs. */
     std::uint32_t post() noexcept;
     bool waitFor (std::uint32_t request, double timeoutMs, TrHostProtocol::Spin spin) noexcept;
 

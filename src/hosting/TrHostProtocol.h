@@ -19,6 +19,9 @@ inline constexpr int regionFd = 201;
 /** Parameter changes a block carries to the host; more wait for the next block. */
 inline constexpr int maxChangesPerBlock = 256;
 
+/** Blocks one crossing carries at most (an offline render's run of blocks; live plays one). */
+inline constexpr int maxBlocksPerCrossing = 64;
+
 struct ParamChange
 {
     std::int32_t index;
@@ -41,14 +44,17 @@ struct Block
     std::atomic<std::int32_t> hostCpu;
     /** Set by the window when the host is gone, so a waiter wakes at once. */
     std::atomic<std::uint32_t> hostGone;
-    std::int32_t numSamples, numChannels;
+    /** numBlocks blocks of numSamples each, one after another in each channel. */
+    std::int32_t numSamples, numBlocks, numChannels;
     std::int32_t capacitySamples, capacityChannels;
     std::int32_t numChanges;
     ParamChange changes[maxChangesPerBlock];
-    /** Written by the host after each block: its latency as the plugin reports it, and the CPU
-        time the plugin's processBlock took on the host's thread. */
+    /** Written by the host after each block: its latency as the plugin reports it, the CPU
+        time the plugin's processBlock took on the host's thread, and how many blocks of the
+        crossing are done (a run of blocks is late only when a block of it is). */
     std::atomic<std::int64_t> latency;
-    std::atomic<double> cpuSeconds;
+    double cpuSeconds[maxBlocksPerCrossing];
+    std::atomic<std::int32_t> blocksDone;
     /** Written by the host's crash handler and its exit guard, read by the window when it ends:
         the signal, whether exit() was called, and on which thread (set beside blockThread, the
         thread that runs the blocks, it tells a crash in processing from one in a request). */

@@ -345,19 +345,26 @@ void TrPluginHost::processOne()
 
     const auto numChannels = juce::jlimit (0, block->capacityChannels, block->numChannels);
     const auto numSamples = juce::jlimit (0, block->capacitySamples, block->numSamples);
+    const auto numBlocks = juce::jlimit (0, std::min (TrHostProtocol::maxBlocksPerCrossing, block->capacitySamples / std::max (1, numSamples)),
+                                         block->numBlocks);
     // Processed in memory of this process alone, as a plugin in the window's process would be:
     // the shared lines, last written by the other core, cost their crossing in the copies, which
     // the block's cost leaves out.
     work.setSize (numChannels, numSamples, false, false, true);
-    for (int c = 0; c < numChannels; ++c)
-        std::copy_n (TrHostProtocol::channelData (*block, c), numSamples, work.getWritePointer (c));
-    midi.clear();
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const auto offset = b * numSamples;
+        for (int c = 0; c < numChannels; ++c)
+            std::copy_n (TrHostProtocol::channelData (*block, c) + offset, numSamples, work.getWritePointer (c));
+        midi.clear();
 
-    const auto before = threadCpuSecondsNow();
-    plugin->processBlock (work, midi);
-    block->cpuSeconds.store (threadCpuSecondsNow() - before);
-    for (int c = 0; c < numChannels; ++c)
-        std::copy_n (work.getReadPointer (c), numSamples, TrHostProtocol::channelData (*block, c));
+        const auto before = threadCpuSecondsNow();
+        plugin->processBlock (work, midi);
+        block->cpuSeconds[b] = threadCpuSecondsNow() - before;
+        for (int c = 0; c < numChannels; ++c)
+            std::copy_n (work.getReadPointer (c), numSamples, TrHostProtocol::channelData (*block, c) + offset);
+        block->blocksDone.store (b + 1, std::memory_order_release);
+    }
     if (latencyReader != nullptr)
         block->latency.store (latencyReader->read());
 }

@@ -389,14 +389,30 @@ void TrRemotePlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const auto capacity = host->block().capacitySamples;
     for (int start = 0; start < buffer.getNumSamples(); start += capacity)
-        if (! processPiece (buffer, start, std::min (capacity, buffer.getNumSamples() - start)))
+        if (! cross (buffer, start, std::min (capacity, buffer.getNumSamples() - start), 1))
         {
             buffer.clear (start, buffer.getNumSamples() - start);
             return;
         }
 }
 
-bool TrRemotePlugin::processPiece (juce::AudioBuffer<float>& buffer, int start, int length)
+void TrRemotePlugin::processBlocks (juce::AudioBuffer<float>& buffer, int length, int blocks, double* seconds)
+{
+    const auto done = ! host->isGone() && takeLateBlock() && cross (buffer, 0, length, blocks);
+    if (! done)
+        buffer.clear();
+    for (int i = 0; seconds != nullptr && i < blocks; ++i)
+        seconds[i] = done ? host->block().cpuSeconds[i] : 0.0;
+}
+
+int TrRemotePlugin::blocksPerCrossing (int length) const noexcept
+{
+    // Live play waits for each block within its own duration; only offline runs of blocks cross together.
+    const auto fitting = length < 1 ? 0 : host->block().capacitySamples / length;
+    return std::min (isNonRealtime() ? TrHostProtocol::maxBlocksPerCrossing : 1, fitting);
+}
+
+bool TrRemotePlugin::cross (juce::AudioBuffer<float>& buffer, int start, int length, int blocks)
 {
     auto& b = host->block();
     if (anyParamPending.exchange (false))
@@ -416,10 +432,13 @@ bool TrRemotePlugin::processPiece (juce::AudioBuffer<float>& buffer, int start, 
     }
 
     const auto numChannels = std::min (buffer.getNumChannels(), b.capacityChannels);
+    const auto samples = length * blocks;
     b.numChannels = numChannels;
     b.numSamples = length;
+    b.numBlocks = blocks;
+    b.blocksDone.store (0, std::memory_order_relaxed);
     for (int c = 0; c < numChannels; ++c)
-        std::copy_n (buffer.getReadPointer (c, start), length, TrHostProtocol::channelData (b, c));
+        std::copy_n (buffer.getReadPointer (c, start), samples, TrHostProtocol::channelData (b, c));
 
     const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
     const auto blockMs = 1000.0 * length / rate;
@@ -444,8 +463,8 @@ bool TrRemotePlugin::processPiece (juce::AudioBuffer<float>& buffer, int start, 
     host->doing = TrHostProcess::idle;
 
     for (int c = 0; c < numChannels; ++c)
-        std::copy_n (TrHostProtocol::channelData (b, c), length, buffer.getWritePointer (c, start));
-    lastCpuSeconds = b.cpuSeconds.load();
+        std::copy_n (TrHostProtocol::channelData (b, c), samples, buffer.getWritePointer (c, start));
+    lastCpuSeconds = b.cpuSeconds[blocks - 1];
     noteLatency();
     return true;
 }

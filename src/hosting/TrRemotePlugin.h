@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TrHostProcess.h"
+#include "dsp/TrBlockBatch.h"
 #include "dsp/TrBlockCost.h"
 
 #include <map>
@@ -16,7 +17,8 @@
     block is heard as silence and counted, and the host is given up as hung after the offline
     limit. */
 class TrRemotePlugin final : public juce::AudioPluginInstance,
-                             public TrBlockCost
+                             public TrBlockCost,
+                             public TrBlockBatch
 {
 public:
     struct Loaded
@@ -90,6 +92,10 @@ public:
     // TrBlockCost
     double lastBlockCpuSeconds() const noexcept override { return lastCpuSeconds; }
 
+    // TrBlockBatch
+    int blocksPerCrossing (int length) const noexcept override;
+    void processBlocks (juce::AudioBuffer<float>& buffer, int length, int blocks, double* seconds) override;
+
 private:
     class Parameter;
 
@@ -102,7 +108,8 @@ private:
     bool request (TrHostProtocol::Request r, const std::function<void (juce::OutputStream&)>& arguments, const char* doing) const;
     void flushParamChanges();
     void readParamValues (juce::MemoryInputStream& in);
-    bool processPiece (juce::AudioBuffer<float>& buffer, int start, int length);
+    /** Hands `blocks` blocks of `length` samples from start over in one crossing and takes them back. */
+    bool cross (juce::AudioBuffer<float>& buffer, int start, int length, int blocks);
     bool takeLateBlock();
     void noteLatency();
 
