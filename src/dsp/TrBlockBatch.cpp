@@ -2,18 +2,6 @@
 
 #include "TrBlockCost.h"
 
-#include <chrono>
-
-namespace
-{
-// A nanosecond clock: JUCE's high-resolution ticks are whole microseconds on Linux, coarser than
-// one block of a light plugin.
-double secondsNow()
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-}
-
 int blocksPerCrossing (const juce::AudioPluginInstance& plugin, int blockSize)
 {
     const auto* batch = dynamic_cast<const TrBlockBatch*> (&plugin);
@@ -41,10 +29,10 @@ void processBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>&
         juce::AudioBuffer<float> view (channels.data(), static_cast<int> (channels.size()), blockSize);
         auto& block = buffer.getNumSamples() == blockSize ? buffer : view;
 
-        const auto before = secondsNow();
+        const auto before = steadySecondsNow();
         plugin.processBlock (block, midi);
         if (seconds != nullptr)
-            seconds[b] = elsewhere != nullptr ? elsewhere->lastBlockCpuSeconds() : secondsNow() - before;
+            seconds[b] = elsewhere != nullptr ? elsewhere->lastBlockCpuSeconds() : steadySecondsNow() - before;
         midi.clear();
     }
 }

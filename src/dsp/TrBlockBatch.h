@@ -15,8 +15,9 @@ public:
     virtual int blocksPerCrossing (int blockSize) const noexcept = 0;
 
     /** Processes `blocks` blocks (at most blocksPerCrossing) of blockSize samples, held one after
-        another from the buffer's start, and puts each block's own processing cost (CPU seconds,
-        where the plugin ran) in seconds[0 .. blocks) when seconds is given. */
+        another from the buffer's start, and puts each block's own processing time where the plugin
+        ran (steady-clock seconds around its processBlock) in seconds[0 .. blocks) when seconds
+        is given. */
     virtual void processBlocks (juce::AudioBuffer<float>& buffer, int blockSize, int blocks, double* seconds) = 0;
 };
 

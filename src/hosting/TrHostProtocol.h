@@ -49,11 +49,15 @@ struct Block
     std::int32_t capacitySamples, capacityChannels;
     std::int32_t numChanges;
     ParamChange changes[maxChangesPerBlock];
-    /** Written by the host after each block: its latency as the plugin reports it, the CPU
-        time the plugin's processBlock took on the host's thread, and how many blocks of the
-        crossing are done (a run of blocks is late only when a block of it is). */
+    /** How the host times each block's processBlock: by its thread's CPU clock (a block on its
+        own, as PERF times one) or by the steady clock (a run of an offline render, as a render
+        here times its blocks; the CPU clock is a system call per reading). */
+    std::int32_t timedByCpu;
+    /** Written by the host after each block: its latency as the plugin reports it, the seconds
+        the plugin's processBlock took on the host's thread, and how many blocks of the crossing
+        are done (a run of blocks is late only when a block of it is). */
     std::atomic<std::int64_t> latency;
-    double cpuSeconds[maxBlocksPerCrossing];
+    double blockSeconds[maxBlocksPerCrossing];
     std::atomic<std::int32_t> blocksDone;
     /** Written by the host's crash handler and its exit guard, read by the window when it ends:
         the signal, whether exit() was called, and on which thread (set beside blockThread, the

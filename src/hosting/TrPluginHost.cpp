@@ -351,6 +351,7 @@ void TrPluginHost::processOne()
     // the shared lines, last written by the other core, cost their crossing in the copies, which
     // the block's cost leaves out.
     work.setSize (numChannels, numSamples, false, false, true);
+    const auto byCpu = block->timedByCpu != 0;
     for (int b = 0; b < numBlocks; ++b)
     {
         const auto offset = b * numSamples;
@@ -358,9 +359,9 @@ void TrPluginHost::processOne()
             std::copy_n (TrHostProtocol::channelData (*block, c) + offset, numSamples, work.getWritePointer (c));
         midi.clear();
 
-        const auto before = threadCpuSecondsNow();
+        const auto before = byCpu ? threadCpuSecondsNow() : steadySecondsNow();
         plugin->processBlock (work, midi);
-        block->cpuSeconds[b] = threadCpuSecondsNow() - before;
+        block->blockSeconds[b] = (byCpu ? threadCpuSecondsNow() : steadySecondsNow()) - before;
         for (int c = 0; c < numChannels; ++c)
             std::copy_n (work.getReadPointer (c), numSamples, TrHostProtocol::channelData (*block, c) + offset);
         block->blocksDone.store (b + 1, std::memory_order_release);

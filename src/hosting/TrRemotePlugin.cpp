@@ -389,7 +389,7 @@ void TrRemotePlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     const auto capacity = host->block().capacitySamples;
     for (int start = 0; start < buffer.getNumSamples(); start += capacity)
-        if (! cross (buffer, start, std::min (capacity, buffer.getNumSamples() - start), 1))
+        if (! cross (buffer, start, std::min (capacity, buffer.getNumSamples() - start), 1, true))
         {
             buffer.clear (start, buffer.getNumSamples() - start);
             return;
@@ -398,11 +398,11 @@ void TrRemotePlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 void TrRemotePlugin::processBlocks (juce::AudioBuffer<float>& buffer, int length, int blocks, double* seconds)
 {
-    const auto done = ! host->isGone() && takeLateBlock() && cross (buffer, 0, length, blocks);
+    const auto done = ! host->isGone() && takeLateBlock() && cross (buffer, 0, length, blocks, false);
     if (! done)
         buffer.clear();
     for (int i = 0; seconds != nullptr && i < blocks; ++i)
-        seconds[i] = done ? host->block().cpuSeconds[i] : 0.0;
+        seconds[i] = done ? host->block().blockSeconds[i] : 0.0;
 }
 
 int TrRemotePlugin::blocksPerCrossing (int length) const noexcept
@@ -412,7 +412,7 @@ int TrRemotePlugin::blocksPerCrossing (int length) const noexcept
     return std::min (isNonRealtime() ? TrHostProtocol::maxBlocksPerCrossing : 1, fitting);
 }
 
-bool TrRemotePlugin::cross (juce::AudioBuffer<float>& buffer, int start, int length, int blocks)
+bool TrRemotePlugin::cross (juce::AudioBuffer<float>& buffer, int start, int length, int blocks, bool timedByCpu)
 {
     auto& b = host->block();
     if (anyParamPending.exchange (false))
@@ -436,6 +436,7 @@ bool TrRemotePlugin::cross (juce::AudioBuffer<float>& buffer, int start, int len
     b.numChannels = numChannels;
     b.numSamples = length;
     b.numBlocks = blocks;
+    b.timedByCpu = timedByCpu ? 1 : 0;
     b.blocksDone.store (0, std::memory_order_relaxed);
     for (int c = 0; c < numChannels; ++c)
         std::copy_n (buffer.getReadPointer (c, start), samples, TrHostProtocol::channelData (b, c));
@@ -464,7 +465,7 @@ bool TrRemotePlugin::cross (juce::AudioBuffer<float>& buffer, int start, int len
 
     for (int c = 0; c < numChannels; ++c)
         std::copy_n (TrHostProtocol::channelData (b, c), samples, buffer.getWritePointer (c, start));
-    lastCpuSeconds = b.cpuSeconds[blocks - 1];
+    lastCpuSeconds = b.blockSeconds[blocks - 1];
     noteLatency();
     return true;
 }

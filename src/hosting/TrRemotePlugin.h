@@ -108,8 +108,9 @@ private:
     bool request (TrHostProtocol::Request r, const std::function<void (juce::OutputStream&)>& arguments, const char* doing) const;
     void flushParamChanges();
     void readParamValues (juce::MemoryInputStream& in);
-    /** Hands `blocks` blocks of `length` samples from start over in one crossing and takes them back. */
-    bool cross (juce::AudioBuffer<float>& buffer, int start, int length, int blocks);
+    /** Hands `blocks` blocks of `length` samples from start over in one crossing and takes them
+        back, each block timed there by the CPU clock or the steady one. */
+    bool cross (juce::AudioBuffer<float>& buffer, int start, int length, int blocks, bool timedByCpu);
     bool takeLateBlock();
     void noteLatency();
 
