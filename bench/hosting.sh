@@ -3,7 +3,8 @@
 # - one block's round trip through the host process (512 samples, stereo, beyond the plugin's own
 #   processing) and PERF's cost per sample both ways, on the wire fixture and three Zam plugins;
 # - the window's MEASURE on CURVE and HARMONICS and its CHECKUP on the wire fixture and ZamVerb:
-#   farm-bench ratios, apart / in-process, of whole runs and of their presses alone.
+#   ratios of whole-process times (bench/paired.py), apart / in-process, of whole runs and of
+#   their presses alone.
 # PERF is compared over fresh instances (see TrHostRoundTrip.cpp).
 # Runs under Xvfb.
 set -euo pipefail
@@ -29,7 +30,7 @@ for case in "$W curve 41" "$W harmonics 41" "$W checkup 41" "$Z curve 5" "$Z har
     read -r plugin tab repeat <<<"$case"
     for presses in "$repeat" 0; do
         echo "=== $tab on $(basename "$plugin"), $presses presses: apart / in-process"
-        farm-bench -n 5 --warmup 1 --timeout 900 \
+        bench/paired.py -n 5 --warmup 1 \
             --vs "build/bench/testrig_window_measure --in-process --repeat $presses $tab $plugin" \
             -- build/bench/testrig_window_measure --host build/TESTRIG --repeat "$presses" "$tab" "$plugin" | tee "$runs/$presses"
     done

@@ -18,9 +18,9 @@ b=/usr/lib/vst3/ZamCompX2.vst3
 for case in "curve|--bench-curve|" "harmonics|--bench|" "dynamics|--bench-dyn|--runs 1" "perf|--bench-perf|" "checks|--bench-checks|"; do
     IFS='|' read -r tab mode options <<<"$case"
     echo "=== $tab ($mode)"
-    farm-bench -n 3 --warmup 1 --timeout 900 --vs "build/TESTRIG $mode $a $options" \
+    bench/paired.py -n 3 --warmup 1 --vs "build/TESTRIG $mode $a $options" \
         -- build/bench/testrig_window_measure "$tab" "$a"
 done
 echo "=== null (--bench-null)"
-farm-bench -n 3 --warmup 1 --timeout 900 --vs "build/TESTRIG --bench-null $a $b" \
+bench/paired.py -n 3 --warmup 1 --vs "build/TESTRIG --bench-null $a $b" \
     -- build/bench/testrig_window_measure null "$a" "$b"
