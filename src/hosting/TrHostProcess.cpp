@@ -200,9 +200,9 @@ bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs, TrHostProt
         if (region->hostGone.load() != 0 || left <= 0.0)
             return false;
         // Waits on the done word; the watch wakes it when the host goes. A block takes about as
-        // long as the last one: spun for, not slept through.
-        if (! TrHostProtocol::waitWhileEquals (TrHostProtocol::windowWaiter (*region), done, left, TrHostProtocol::spinFor (lastBlockMs), spin))
-            return false;
+        // long as the last one: spun for, not slept through. A wait that times out is judged
+        // above, by the blocks the host finished meanwhile.
+        TrHostProtocol::waitWhileEquals (TrHostProtocol::windowWaiter (*region), done, left, TrHostProtocol::spinFor (lastBlockMs), spin);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TrFixtureSlot.h"
 #include "TrTestPaths.h"
+#include "dsp/TrBlockBatch.h"
 #include "hosting/TrRemotePlugin.h"
 #include "hosting/TrSlotManager.h"
 
@@ -118,6 +119,26 @@ TEST_F (ApartSlot, AHostThatEndsIsASlotEventThatSaysWhy)
         EXPECT_NEAR (peak (play (*b.instance)), 0.5f * juce::Decibels::decibelsToGain (-6.0f), 1.0e-4f);
         EXPECT_EQ (b.crashText(), "");
     }
+}
+
+TEST_F (ApartSlot, ARunOfSlowBlocksIsGivenTimeForEachBlockNotForTheRunAsAWhole)
+{
+    // Offline, blocks cross in runs. Each block takes 0.2 s once the plugin hears sound: a run of
+    // eight (1.6 s) outlasts the 1 s one block may take, yet no block does.
+    ASSERT_EQ (TrTest::loadFixture (a, { "Mode=Slow" }), "");
+    a.instance->setNonRealtime (true);
+    constexpr int blocks = 8, blockSize = 512;
+    ASSERT_GE (blocksPerCrossing (*a.instance, blockSize), blocks);
+
+    juce::AudioBuffer<float> buffer (2, blocks * blockSize);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (c, i, 0.5f * std::sin (0.1f * static_cast<float> (i)));
+    juce::MidiBuffer midi;
+    processBlocks (*a.instance, buffer, blockSize, blocks, midi);
+
+    EXPECT_EQ (a.crashText(), "");
+    EXPECT_NEAR (buffer.getMagnitude (0, (blocks - 1) * blockSize, blockSize), 0.5f, 1.0e-3f) << "the last block came back";
 }
 
 TEST_F (ApartSlot, ReloadBringsThePluginBackWithItsKeptState)
