@@ -48,6 +48,7 @@ DELAY_SLACK = 2  # samples either side of an arrival that still count as it
 SELF_NOISE_DBFS = -90.0  # a fresh instance fed silence and louder than this makes noise
 DC_DBFS = -60.0  # an output mean above this is a DC offset
 SILENT_DB = -100.0  # output this far below the input is silence
+IMPLAUSIBLE_DBFS = 40.0  # no effect's output peaks this high on a -12 dBFS input
 # Still sounding after the input stopped: louder than this 8-9 s after the burst ends...
 SOUNDING_DBFS = -90.0
 # ...and no more than this much quieter than 4-5 s after it, i.e. not dying away: a long reverb
@@ -75,6 +76,14 @@ def noise(samples, seed, dbfs=PROBE_DBFS):
     return np.random.default_rng(seed).standard_normal(samples) * 10 ** (dbfs / 20)
 
 
+def log_sweep(low_hz, high_hz, samples):
+    """A sine whose frequency rises exponentially from low_hz to high_hz over the samples."""
+    seconds = samples / RATE
+    rate = np.log(high_hz / low_hz) / seconds
+    t = np.arange(samples) / RATE
+    return np.sin(2 * np.pi * low_hz * (np.exp(rate * t) - 1) / rate)
+
+
 def sine(dbfs, samples):
     return np.tile(10 ** (dbfs / 20) * np.sin(2 * np.pi * np.arange(TONE_PERIOD) / TONE_PERIOD), samples // TONE_PERIOD)
 
@@ -88,7 +97,9 @@ SIGNALS = {
     # Four seconds: a plugin whose sound dies away on a steady input is silent by the last one.
     # The checks' own tone: 997 Hz, whole periods in every whole second.
     "quiet tone": lambda: 10 ** (-12.0 / 20) * np.sin(2 * np.pi * 997.0 * np.arange(4 * RATE) / RATE),
-    "quiet noise": lambda: noise(4 * RATE, 4, -12.0),
+    # The curve's level, -12 dBFS peak, over every band in each second: noise of that RMS peaks
+    # 12 dB higher and opens gates and fuzz biases that TESTRIG's stimuli never reach.
+    "quiet sweep": lambda: np.tile(10 ** (-12.0 / 20) * log_sweep(20.0, 20000.0, RATE), 4),
 }
 
 
@@ -283,6 +294,10 @@ def rms_dbfs(y):
     return db(np.max(np.mean(y**2, axis=0)))
 
 
+def peak_dbfs(y):
+    return db(np.max(y**2))
+
+
 def judge_noise(render, uri):
     """A fresh instance fed nothing but silence; the ring-out after a burst is only shown."""
     fresh, _ = render(uri, "silence")
@@ -317,15 +332,23 @@ def judge_dc(render, uri):
 
 
 def judge_silent(render, uri, claim):
-    """The output's level re the input's, for a -12 dBFS tone and -12 dBFS noise; a claim about the
-    fundamental is about the tone alone (a crossover's low band passes noise, not a 1 kHz tone)."""
+    """The output's level re the input's, for a -12 dBFS tone and a -12 dBFS sweep; a claim about
+    the fundamental is about the tone alone (a crossover's low band passes the sweep's low part,
+    not a 1 kHz tone)."""
     gains = []
-    for signal in ("quiet tone", "quiet noise"):
+    for signal in ("quiet tone", "quiet sweep"):
         y, _ = render(uri, signal)
         gains.append(rms_dbfs(y[-RATE:]) - db(np.mean(SIGNALS[signal]()[-RATE:] ** 2)))
-    saw = f"output re input: -12 dBFS tone {fmt(gains[0])}, -12 dBFS noise {fmt(gains[1])}"
+    saw = f"output re input: -12 dBFS tone {fmt(gains[0])}, -12 dBFS sweep {fmt(gains[1])}"
     judged = gains[:1] if "fundamental" in claim else gains
     return saw, "TRUE" if max(judged) < SILENT_DB else "FALSE"
+
+
+def judge_implausible(render, uri):
+    """The output's peak for the checks' -12 dBFS tone and the curve's -12 dBFS sweep."""
+    peaks = [peak_dbfs(render(uri, signal)[0]) for signal in ("quiet tone", "quiet sweep")]
+    saw = f"output peak: -12 dBFS tone {fmt(peaks[0], 'dBFS')}, -12 dBFS sweep {fmt(peaks[1], 'dBFS')}"
+    return saw, "TRUE" if max(peaks) > IMPLAUSIBLE_DBFS else "FALSE"
 
 
 # ---- reading the reports
@@ -340,6 +363,7 @@ CLASSES = [
     ("DC", r"adds DC offset", judge_dc),
     ("rings on", r"keeps sounding after (its|the) input", judge_rings_on),
     ("silent", r"Measurement failed.*(silent|below -100 dB)", judge_silent),
+    ("implausible", r"implausible output", judge_implausible),
 ]
 JUDGES = {name: judge for name, _, judge in CLASSES}
 CLAIMED_FIGURES = {"late, unreported", "silent"}
