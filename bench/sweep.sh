@@ -5,9 +5,11 @@
 # Usage: bench/sweep.sh [mode] [out dir] [grep pattern over the plugin list]
 #   JOBS=n runs n plugins at a time (default 1); TIMEOUT=s limits one run (default 600);
 #   TESTRIG=path measures with another build.
-# Needs lv2ls and lv2info (lilv-utils) and a release build.
+# Installs lilv-utils (lv2ls, lv2info) and the Debian plugin collections it sweeps; needs a release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh lilv-utils lsp-plugins-lv2 calf-plugins swh-lv2 guitarix-lv2
 
 mode="${1:---bench-checkup}"
 out="${2:-/tmp/testrig-sweep${mode#--bench}}"

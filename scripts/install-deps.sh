@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages TESTRIG needs to build, run and test; does nothing when all are present.
+# Installs the Debian packages TESTRIG needs to build, run and test, and any more named as arguments
+# (the benchmarks' own); does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -21,6 +22,7 @@ packages=(
     # an outside reference for loudness
     libebur128-dev
 )
+packages+=("$@")
 
 # npm may come with a Node.js installed outside Debian's packages; only fetch Debian's when there is none.
 command -v npm >/dev/null || packages+=(npm)
