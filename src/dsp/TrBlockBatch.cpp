@@ -1,11 +1,17 @@
 #include "TrBlockBatch.h"
 
 #include "TrBlockCost.h"
+#include "base/TrClocks.h"
 
 int blocksPerCrossing (const juce::AudioPluginInstance& plugin, int blockSize)
 {
     const auto* batch = dynamic_cast<const TrBlockBatch*> (&plugin);
     return batch != nullptr ? std::max (1, batch->blocksPerCrossing (blockSize)) : 1;
+}
+
+int blocksThisCrossing (int perCrossing, int blockSize, long long samplesDue)
+{
+    return static_cast<int> (std::min<long long> (perCrossing, (samplesDue + blockSize - 1) / blockSize));
 }
 
 void processBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, int blockSize, int blocks,

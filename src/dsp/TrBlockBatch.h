@@ -24,6 +24,11 @@ public:
 /** How many blocks a render hands the plugin at once: one, unless the plugin takes runs. */
 int blocksPerCrossing (const juce::AudioPluginInstance& plugin, int blockSize);
 
+/** The blocks one crossing of a render takes: as many as the plugin takes at once, but no more
+    than the samples still due need, so that the next render goes on from where this one left the
+    plugin. */
+int blocksThisCrossing (int perCrossing, int blockSize, long long samplesDue);
+
 /** Runs `blocks` blocks of blockSize samples, held one after another from the buffer's start,
     through the plugin as that many processBlock calls (in one crossing where it takes runs).
     Each block's cost goes to seconds[0 .. blocks) when seconds is given: here, the wall-clock

@@ -3,13 +3,13 @@
 #include "TrBlockBatch.h"
 #include "TrBlockCost.h"
 #include "TrSettle.h"
+#include "base/TrClocks.h"
 #include "hosting/TrPluginSlot.h"
 #include "results/TrErrorTexts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <time.h>
 
 namespace
 {
@@ -103,7 +103,7 @@ bool renderUnchecked (juce::AudioPluginInstance& plugin, int blockSize, TrChanne
             return false;
         }
 
-        const auto blocks = static_cast<int> (std::min<long long> (perCrossing, blocksInAll - done));
+        const auto blocks = blocksThisCrossing (perCrossing, blockSize, (blocksInAll - done) * blockSize);
         const auto samples = blocks * blockSize;
         for (int i = 0; i < samples; ++i)
             route.write (buffer, i, static_cast<float> (stimulus (counter + i)));
@@ -165,8 +165,7 @@ bool renderThrough (juce::AudioPluginInstance& plugin, int blockSize, const std:
             return false;
 
         const auto rendered = output.size();
-        const auto blocks = static_cast<int> (std::min<size_t> (static_cast<size_t> (perCrossing),
-                                                                  (total - rendered + static_cast<size_t> (blockSize) - 1) / static_cast<size_t> (blockSize)));
+        const auto blocks = blocksThisCrossing (perCrossing, blockSize, static_cast<long long> (total - rendered));
         const auto samples = blocks * blockSize;
         for (int i = 0; i < samples; ++i)
         {

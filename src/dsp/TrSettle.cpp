@@ -47,9 +47,7 @@ public:
                 if (cancel && cancel())
                     return false;
 
-                // The blocks this read needs and no more: the next read goes on from the plugin's state.
-                const auto needed = (length - output.size() + static_cast<size_t> (blockSize) - 1) / static_cast<size_t> (blockSize);
-                const auto samples = static_cast<int> (std::min<size_t> (static_cast<size_t> (perCrossing), needed)) * blockSize;
+                const auto samples = blocksThisCrossing (perCrossing, blockSize, static_cast<long long> (length - output.size())) * blockSize;
                 for (int i = 0; i < samples; ++i)
                     route.write (buffer, i, input[static_cast<size_t> ((rendered + i) % static_cast<long long> (length))]);
 

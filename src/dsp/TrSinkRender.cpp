@@ -18,7 +18,7 @@ bool TrSinkRender::render (long long total, const std::function<double (long lon
         if (cancel && cancel())
             return false;
 
-        const auto blocks = static_cast<int> (std::min<long long> (perCrossing, (total - start + blockSize - 1) / blockSize));
+        const auto blocks = blocksThisCrossing (perCrossing, blockSize, total - start);
         const auto samples = blocks * blockSize;
         for (int i = 0; i < samples; ++i)
         {

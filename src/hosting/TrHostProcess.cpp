@@ -1,5 +1,7 @@
 #include "TrHostProcess.h"
 
+#include "base/TrClocks.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -179,7 +181,7 @@ std::uint32_t TrHostProcess::post() noexcept
 
 bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs, TrHostProtocol::Spin spin) noexcept
 {
-    const auto start = TrHostProtocol::monotonicMs();
+    const auto start = steadyMsNow();
     // The time allowed runs from the last block of the crossing that the host finished.
     auto since = start;
     auto blocksDone = region->blocksDone.load (std::memory_order_relaxed);
@@ -188,15 +190,15 @@ bool TrHostProcess::waitFor (std::uint32_t request, double timeoutMs, TrHostProt
         const auto done = region->done.load (std::memory_order_acquire);
         if (done == request)
         {
-            lastBlockMs = TrHostProtocol::monotonicMs() - start;
+            lastBlockMs = steadyMsNow() - start;
             return true;
         }
         if (const auto now = region->blocksDone.load (std::memory_order_relaxed); now != blocksDone)
         {
             blocksDone = now;
-            since = TrHostProtocol::monotonicMs();
+            since = steadyMsNow();
         }
-        const auto left = timeoutMs - (TrHostProtocol::monotonicMs() - since);
+        const auto left = timeoutMs - (steadyMsNow() - since);
         if (region->hostGone.load() != 0 || left <= 0.0)
             return false;
         // Waits on the done word; the watch wakes it when the host goes. A block takes about as

@@ -1,5 +1,7 @@
 #include "TrHostProtocol.h"
 
+#include "base/TrClocks.h"
+
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -80,13 +82,6 @@ juce::AudioChannelSet readSet (juce::InputStream& in)
 }
 }
 
-double monotonicMs() noexcept
-{
-    timespec t {};
-    clock_gettime (CLOCK_MONOTONIC, &t);
-    return static_cast<double> (t.tv_sec) * 1000.0 + static_cast<double> (t.tv_nsec) / 1.0e6;
-}
-
 std::size_t regionBytes (int channels, int samples)
 {
     return headBytes + sizeof (float) * static_cast<std::size_t> (std::max (1, channels)) * static_cast<std::size_t> (std::max (1, samples));
@@ -115,14 +110,14 @@ Waiter hostWaiter (Block& block)
 
 bool waitWhileEquals (const Waiter& waiter, std::uint32_t seen, double timeoutMs, double spinMs, Spin spin)
 {
-    const auto start = monotonicMs();
+    const auto start = steadyMsNow();
     const auto deadline = start + timeoutMs;
     auto yielding = false;
     for (int turn = 0; waiter.word.load (std::memory_order_acquire) == seen; ++turn)
     {
         if ((turn & 63) == 0)
         {
-            const auto spun = monotonicMs() - start;
+            const auto spun = steadyMsNow() - start;
             if (spun > spinMs)
                 break;
             const auto cpu = sched_getcpu();
@@ -149,7 +144,7 @@ bool waitWhileEquals (const Waiter& waiter, std::uint32_t seen, double timeoutMs
         timespec wait {};
         if (timeoutMs >= 0.0)
         {
-            const auto left = deadline - monotonicMs();
+            const auto left = deadline - steadyMsNow();
             if (left <= 0.0)
             {
                 changed = false;

@@ -71,9 +71,6 @@ struct Block
 std::size_t regionBytes (int channels, int samples);
 float* channelData (Block& block, int channel);
 
-/** A steady clock in milliseconds, for deadlines. */
-double monotonicMs() noexcept;
-
 /** How a wait spins before it sleeps: busy (no system call: an audio callback) or, after a short
     busy start, yielding the core at each turn (with two cores, a busy spin can hold the core that
     the other side needs to answer). */

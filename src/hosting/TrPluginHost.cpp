@@ -3,6 +3,7 @@
 #include "TrMessageThread.h"
 #include "TrReportedLatency.h"
 #include "app/TrCrashLog.h"
+#include "base/TrClocks.h"
 #include "dsp/TrBlockCost.h"
 
 #include <sys/mman.h>
@@ -305,7 +306,7 @@ void TrPluginHost::serveBlocks()
     block->blockThread.store (static_cast<std::int32_t> (gettid()));
     // A measurement sends its blocks close together, the idle pump 10 ms apart: the next block is
     // spun for as long as the last gap was short.
-    auto lastGapMs = TrHostProtocol::monotonicMs();
+    auto lastGapMs = steadyMsNow();
     auto doneAtMs = 0.0;
     while (! stopping)
     {
@@ -319,12 +320,12 @@ void TrPluginHost::serveBlocks()
             continue;
         }
 
-        lastGapMs = TrHostProtocol::monotonicMs() - doneAtMs;
+        lastGapMs = steadyMsNow() - doneAtMs;
         processOne();
         served = request;
         block->done.store (request);
         TrHostProtocol::wake (TrHostProtocol::windowWaiter (*block));
-        doneAtMs = TrHostProtocol::monotonicMs();
+        doneAtMs = steadyMsNow();
     }
 }
 

@@ -1,5 +1,7 @@
 #include "TrRemotePlugin.h"
 
+#include "base/TrClocks.h"
+
 #include <climits>
 
 namespace
@@ -374,7 +376,7 @@ bool TrRemotePlugin::takeLateBlock()
 
     ++missed;
     const auto rate = getSampleRate() > 0.0 ? getSampleRate() : 48000.0;
-    if (TrHostProtocol::monotonicMs() - lateSinceMs > std::max (1000.0, offlineFactor * 1000.0 * getBlockSize() / rate))
+    if (steadyMsNow() - lateSinceMs > std::max (1000.0, offlineFactor * 1000.0 * getBlockSize() / rate))
         host->abandon ("processing audio", false);
     return false;
 }
@@ -458,7 +460,7 @@ bool TrRemotePlugin::cross (juce::AudioBuffer<float>& buffer, int start, int len
         }
         ++missed;
         lateRequest = request;
-        lateSinceMs = TrHostProtocol::monotonicMs();
+        lateSinceMs = steadyMsNow();
         return false;
     }
     host->doing = TrHostProcess::idle;

@@ -30,7 +30,7 @@ class Batching final : public TrTest::FakePlugin,
                        public TrBlockCost
 {
 public:
-    int blocksPerCrossing (int) const noexcept override { return 3; }
+    int blocksPerCrossing (int) const noexcept override { return takes; }
 
     void processBlocks (juce::AudioBuffer<float>& buffer, int length, int blocks, double* seconds) override
     {
@@ -55,6 +55,7 @@ public:
 
     static double costOf (int block) { return 1e-6 * block; }
 
+    int takes = 3;
     int crossings = 0;
 };
 
@@ -68,13 +69,16 @@ TEST (RunsOfBlocks, EveryRenderCutsTheSameBlocksWhetherThePluginTakesThemOneByOn
 {
     // Sample counts that end inside a run and inside a block: a render takes no block more than
     // a block-by-block one would, so a second render goes on from the same place.
+    // Crossings: a render of n samples takes ceil(ceil(n / 64) / 3) runs; 0 where settling reads
+    // as many periods as the plugin needs, each read ending in a run that may be short.
     struct Render
     {
         const char* label;
+        int crossings;
         std::function<std::vector<double> (juce::AudioPluginInstance&)> run;
     };
     const Render renders[] {
-        { "capture, skip and count off the block",
+        { "capture, skip and count off the block", 5 + 1,
           [] (juce::AudioPluginInstance& p) {
               std::vector<double> first, second;
               juce::String error;
@@ -83,7 +87,7 @@ TEST (RunsOfBlocks, EveryRenderCutsTheSameBlocksWhetherThePluginTakesThemOneByOn
               first.insert (first.end(), second.begin(), second.end());
               return first;
           } },
-        { "through, with a tail",
+        { "through, with a tail", 0,
           [] (juce::AudioPluginInstance& p) {
               std::vector<float> input (1000), output;
               for (size_t i = 0; i < input.size(); ++i)
@@ -91,7 +95,7 @@ TEST (RunsOfBlocks, EveryRenderCutsTheSameBlocksWhetherThePluginTakesThemOneByOn
               renderThrough (p, blockSize, input, 77, TrChannelMode::mid, output, nullptr, 0.0f, {});
               return std::vector<double> (output.begin(), output.end());
           } },
-        { "streamed to a sink",
+        { "streamed to a sink", 3 + 1,
           [] (juce::AudioPluginInstance& p) {
               std::vector<double> out;
               bool nonFinite = false;
@@ -120,7 +124,10 @@ TEST (RunsOfBlocks, EveryRenderCutsTheSameBlocksWhetherThePluginTakesThemOneByOn
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ (got[i], expected[i]) << r.label << ", sample " << i;
         EXPECT_EQ (runs.processCalls.load(), single.processCalls.load()) << r.label;
-        EXPECT_LE (runs.crossings, (runs.processCalls.load() + 2) / 3 + 3) << r.label;
+        if (r.crossings > 0)
+            EXPECT_EQ (runs.crossings, r.crossings) << r.label;
+        else
+            EXPECT_LE (runs.crossings, (runs.processCalls.load() + 2) / 3 + 3) << r.label;
     }
 }
 
@@ -143,4 +150,40 @@ TEST (RunsOfBlocks, ACaptureCostsEachBlockWhatThePluginSaysItCostWhereItRan)
     EXPECT_DOUBLE_EQ (cost.processSeconds, sum);
     EXPECT_EQ (cost.samplesRendered, 8 * blockSize);
     EXPECT_EQ (plugin.crossings, 3);
+}
+
+TEST (RunsOfBlocks, APluginThatNowTakesFewerBlocksThanTheRenderPlannedSeesThemOneByOne)
+{
+    // Planned with runs of three, then told one at a time: the run is cut into single blocks
+    // here, each costed as the plugin says it cost where it ran.
+    TrTest::FakePlugin single;
+    Batching shrinking;
+    for (auto* p : { static_cast<TrTest::FakePlugin*> (&single), static_cast<TrTest::FakePlugin*> (&shrinking) })
+    {
+        p->prepareToPlay (48000.0, blockSize);
+        markBlocks (*p);
+    }
+
+    const auto plan = blocksPerCrossing (shrinking, blockSize);
+    ASSERT_EQ (plan, 3);
+    shrinking.takes = 1;
+
+    juce::AudioBuffer<float> expected (2, plan * blockSize), got (2, plan * blockSize);
+    for (int i = 0; i < plan * blockSize; ++i)
+        for (auto* b : { &expected, &got })
+            for (int c = 0; c < 2; ++c)
+                b->setSample (c, i, static_cast<float> (tone (i + 1000 * c)));
+
+    juce::MidiBuffer midi;
+    processBlocks (single, expected, blockSize, plan, midi);
+    std::vector<double> seconds (static_cast<size_t> (plan));
+    processBlocks (shrinking, got, blockSize, plan, midi, seconds.data());
+
+    EXPECT_EQ (shrinking.crossings, 0);
+    EXPECT_EQ (shrinking.processCalls.load(), plan);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < plan * blockSize; ++i)
+            ASSERT_EQ (got.getSample (c, i), expected.getSample (c, i)) << "channel " << c << ", sample " << i;
+    for (int b = 0; b < plan; ++b)
+        EXPECT_DOUBLE_EQ (seconds[static_cast<size_t> (b)], Batching::costOf (b + 1)) << b;
 }
