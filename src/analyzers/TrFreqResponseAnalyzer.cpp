@@ -71,28 +71,17 @@ double energyPerPeriod (const std::vector<double>& capture, int sweep, int perio
     return length > 0 ? sum * period / static_cast<double> (length) : 0.0;
 }
 
-/** The index of the largest |h| among lags 0..largest of the impulse response. */
-int strongestSample (const Spectrum& transfer, int n, int largest)
-{
-    const auto h = minifft::inverseRealSpectrum (transfer, n);
-    int peak = 0;
-    for (int i = 1; i <= largest; ++i)
-        if (std::abs (h[static_cast<size_t> (i)]) > std::abs (h[static_cast<size_t> (peak)]))
-            peak = i;
-    return peak;
-}
-
 /** The linear part of the response alone. An exponential sweep puts the response of each
     harmonic k ahead of the linear one, by lead x log2 (k) samples; keeping only what lies from
-    half that lead before the peak to half the transform after it leaves distortion out of the
-    curve, however long the plugin's own response. */
-Spectrum gated (const Spectrum& transfer, int n, int peak, int lead)
+    half that lead before the first arrival to half the transform after it leaves distortion out
+    of the curve, however long the plugin's own response. */
+Spectrum gated (const Spectrum& transfer, int n, int arrival, int lead)
 {
     auto h = minifft::inverseRealSpectrum (transfer, n);
     const auto before = std::min (lead / 2, n / 4);
     for (int i = 0; i < n; ++i)
     {
-        const auto offset = ((i - peak) % n + n) % n; // lag after the peak, circularly
+        const auto offset = ((i - arrival) % n + n) % n; // lag after the arrival, circularly
         if (offset >= n / 2 && offset < n - before)
             h[static_cast<size_t> (i)] = 0.0;
     }
@@ -244,7 +233,7 @@ TrCurveResult TrFreqResponseAnalyzer::run (TrPluginSlot& slot, const Params& par
     const auto x = minifft::realSpectrum (stimulus, n);
     const auto ungated = TrTransfer::deconvolve (x, minifft::realSpectrum (first, n));
     const auto longest = std::min (static_cast<int> (longestDelaySeconds * rate), n) - 1;
-    const auto anchor = strongestSample (ungated, n, longest);
+    const auto anchor = TrTransfer::firstArrival (minifft::inverseRealSpectrum (ungated, n), longest);
     const auto harmonicLead = static_cast<int> (std::log (2.0) * params.sweepSeconds / std::log (0.5 * rate / sweepStartHz) * rate);
     const auto transfer = gated (ungated, n, anchor, harmonicLead);
     if (silent (transfer, n, rate))

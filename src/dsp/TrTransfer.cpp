@@ -56,21 +56,6 @@ double refined (const std::vector<double>& x, int peak)
     return peak + parabolicOffset (at (peak - 1), at (peak), at (peak + 1));
 }
 
-/** The earliest local peak of |x| within lags 0..reach at least half as strong as the strongest
-    there: where the response starts when several arrivals follow one another. */
-int firstArrival (const std::vector<double>& x, int reach)
-{
-    const auto n = static_cast<int> (x.size());
-    const auto at = [&] (int i) { return std::abs (x[static_cast<size_t> (((i % n) + n) % n)]); };
-    const auto strongestInReach = at (strongest (x, 0, reach));
-
-    for (int i = 0; i <= reach; ++i)
-        if (at (i) >= firstArrivalShare * strongestInReach && at (i) >= at (i - 1) && at (i) >= at (i + 1))
-            return i;
-
-    return strongest (x, 0, reach);
-}
-
 /** The first lag whose |h| reaches onsetShare of the largest |h| within 0..reach. */
 double onset (const std::vector<double>& h, int reach)
 {
@@ -324,6 +309,19 @@ double relativeChange (const Spectrum& a, const Spectrum& b)
         energy += std::norm (a[k]);
     }
     return energy > 0.0 ? difference / energy : 0.0;
+}
+
+int firstArrival (const std::vector<double>& x, int reach)
+{
+    const auto n = static_cast<int> (x.size());
+    const auto at = [&] (int i) { return std::abs (x[static_cast<size_t> (((i % n) + n) % n)]); };
+    const auto strongestInReach = at (strongest (x, 0, reach));
+
+    for (int i = 0; i <= reach; ++i)
+        if (at (i) >= firstArrivalShare * strongestInReach && at (i) >= at (i - 1) && at (i) >= at (i + 1))
+            return i;
+
+    return strongest (x, 0, reach);
 }
 
 Spectrum deconvolve (const Spectrum& stimulus, const Spectrum& response)

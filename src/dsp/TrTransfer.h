@@ -22,6 +22,12 @@ namespace TrTransfer
         below floor x the largest magnitude count as that floor. */
     std::vector<double> minimumPhase (const Spectrum& transfer, int n, double floor = 1e-5);
 
+    /** The earliest local peak of |x| within lags 0..reach at least half as strong as the
+        strongest there: where a response starts when several arrivals follow one another (a dry
+        path before a louder echo). A memoryless distortion's harmonics never come that close to
+        the fundamental, so a sweep's harmonic responses ahead of the linear one are passed over. */
+    int firstArrival (const std::vector<double>& x, int reach);
+
     /** Where a response begins and which way it points. */
     struct Timing
     {

@@ -1,3 +1,4 @@
+#include "TrFakePlugin.h"
 #include "TrFixtureFilters.h"
 #include "TrFixtureModes.h"
 #include "TrFixtureSlot.h"
@@ -76,6 +77,56 @@ TEST (FreqResponse, DelaysAreFoundToAFractionOfASampleAndRemovedFromThePhase)
         EXPECT_NEAR (r.measuredLatency, c.delay, c.tolerance) << c.label;
         EXPECT_EQ (r.reportedLatency, c.reported) << c.label;
         forBand (r, 30.0, 10000.0, [&] (double f, double, double deg) { ASSERT_NEAR (deg, 0.0, 2.0) << c.label << " " << f << " Hz"; });
+    }
+}
+
+TEST (FreqResponse, ADryPathArrivesFirstEvenBeforeALouderEcho)
+{
+    // Output = dry x[n] + x[n - 24000]: the sound arrives at once while the dry path is at least
+    // half as loud as the echo, and the echo stays in the curve (a comb, 2 Hz apart).
+    constexpr int echoDelay = 24000;
+    const struct
+    {
+        const char* label;
+        float dry;
+        double arrival;
+    } cases[] {
+        { "dry as loud as the echo", 1.0f, 0.0 },
+        { "dry at 0.6 of the echo", 0.6f, 0.0 },
+        { "no dry path: a wet delay", 0.0f, echoDelay },
+    };
+
+    for (const auto& c : cases)
+    {
+        TrSlotManager manager;
+        auto& slot = manager.slot (0);
+        auto plugin = std::make_unique<TrTest::FakePlugin>();
+        auto line = std::make_shared<juce::AudioBuffer<float>> (2, echoDelay);
+        line->clear();
+        auto position = std::make_shared<int> (0);
+        plugin->onProcess = [line, position, dry = c.dry] (juce::AudioBuffer<float>& b) {
+            for (int i = 0; i < b.getNumSamples(); ++i)
+            {
+                for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                {
+                    const auto x = b.getSample (ch, i);
+                    b.setSample (ch, i, dry * x + line->getSample (ch, *position));
+                    line->setSample (ch, *position, x);
+                }
+                *position = (*position + 1) % echoDelay;
+            }
+        };
+        slot.instance = std::move (plugin);
+
+        const auto r = TrFreqResponseAnalyzer::run (slot, {}, nullptr, {});
+        ASSERT_EQ (r.error, "") << c.label;
+        EXPECT_NEAR (r.measuredLatency, c.arrival, 0.01) << c.label;
+        double largestDb = 0.0;
+        forBand (r, 30.0, 10000.0, [&] (double, double db, double) { largestDb = std::max (largestDb, std::abs (db)); });
+        if (c.dry > 0.0f)
+            EXPECT_GT (largestDb, 3.0) << c.label << ": the echo was cut out of the curve";
+        else
+            EXPECT_LT (largestDb, 0.1) << c.label;
     }
 }
 
