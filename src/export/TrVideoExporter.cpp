@@ -3,14 +3,7 @@
 #include "base/TrSafeFiles.h"
 #include "chart/TrChartView.h"
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "TrFfmpeg.h"
 
 #include <cmath>
 #include <memory>
@@ -18,24 +11,26 @@ extern "C"
 
 namespace
 {
-juce::String describe (int code)
+juce::String describe (const TrFfmpeg::Api& ff, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] {};
-    av_strerror (code, text, sizeof (text));
+    ff.av_strerror (code, text, sizeof (text));
     return text;
 }
 
 struct Deleters
 {
-    void operator() (AVCodecContext* c) const { avcodec_free_context (&c); }
-    void operator() (AVFrame* f) const { av_frame_free (&f); }
-    void operator() (AVPacket* p) const { av_packet_free (&p); }
-    void operator() (SwsContext* s) const { sws_freeContext (s); }
-    void operator() (AVFormatContext* f) const { avformat_free_context (f); }
+    const TrFfmpeg::Api& ff;
+
+    void operator() (AVCodecContext* c) const { ff.avcodec_free_context (&c); }
+    void operator() (AVFrame* f) const { ff.av_frame_free (&f); }
+    void operator() (AVPacket* p) const { ff.av_packet_free (&p); }
+    void operator() (SwsContext* s) const { ff.sws_freeContext (s); }
+    void operator() (AVFormatContext* f) const { ff.avformat_free_context (f); }
     void operator() (AVIOContext* io) const
     {
-        av_freep (&io->buffer);
-        avio_context_free (&io);
+        ff.av_freep (&io->buffer);
+        ff.avio_context_free (&io);
     }
 };
 
@@ -61,34 +56,36 @@ int64_t seekInFile (void* fd, int64_t offset, int whence)
 class Encoder
 {
 public:
+    explicit Encoder (const TrFfmpeg::Api& api) : ff (api) {}
+
     juce::String open (int& fd, int width, int height, int fps)
     {
         // Problems come back as texts; the libraries' own chatter would reach the user's terminal.
-        av_log_set_level (AV_LOG_QUIET);
+        ff.av_log_set_level (AV_LOG_QUIET);
 
         AVFormatContext* raw = nullptr;
-        if (avformat_alloc_output_context2 (&raw, nullptr, "mp4", nullptr) < 0 || raw == nullptr)
+        if (ff.avformat_alloc_output_context2 (&raw, nullptr, "mp4", nullptr) < 0 || raw == nullptr)
             return "could not create AVAssetWriter";
         format.reset (raw);
 
         constexpr int ioBufferSize = 1 << 16;
-        auto* ioBuffer = static_cast<unsigned char*> (av_malloc (ioBufferSize));
+        auto* ioBuffer = static_cast<unsigned char*> (ff.av_malloc (ioBufferSize));
         if (ioBuffer == nullptr)
             return "could not create AVAssetWriter";
-        io.reset (avio_alloc_context (ioBuffer, ioBufferSize, 1, &fd, nullptr, writeToFile, seekInFile));
+        io.reset (ff.avio_alloc_context (ioBuffer, ioBufferSize, 1, &fd, nullptr, writeToFile, seekInFile));
         if (io == nullptr)
         {
-            av_free (ioBuffer);
+            ff.av_free (ioBuffer);
             return "could not create AVAssetWriter";
         }
         format->pb = io.get();
 
         // By name: a generic H.264 lookup may pick a hardware encoder, and libx264rgb plays almost nowhere.
-        const auto* codec = avcodec_find_encoder_by_name ("libx264");
+        const auto* codec = ff.avcodec_find_encoder_by_name ("libx264");
         if (codec == nullptr)
             return "AVAssetWriter rejected the video input";
 
-        encoder.reset (avcodec_alloc_context3 (codec));
+        encoder.reset (ff.avcodec_alloc_context3 (codec));
         auto* c = encoder.get();
         c->width = width;
         c->height = height;
@@ -103,33 +100,33 @@ public:
         c->color_range = AVCOL_RANGE_MPEG;
         if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        av_opt_set (c->priv_data, "profile", "high", 0);
+        ff.av_opt_set (c->priv_data, "profile", "high", 0);
         // x264 holds its look-ahead frames and one picture per thread: at 4K its defaults take
         // well over a gigabyte, for a picture that hardly changes after the reveal.
-        av_opt_set (c->priv_data, "rc-lookahead", "8", 0);
+        ff.av_opt_set (c->priv_data, "rc-lookahead", "8", 0);
         c->thread_count = 2;
 
-        stream = avformat_new_stream (format.get(), nullptr);
-        if (stream == nullptr || avcodec_open2 (c, codec, nullptr) < 0 || avcodec_parameters_from_context (stream->codecpar, c) < 0)
+        stream = ff.avformat_new_stream (format.get(), nullptr);
+        if (stream == nullptr || ff.avcodec_open2 (c, codec, nullptr) < 0 || ff.avcodec_parameters_from_context (stream->codecpar, c) < 0)
             return "AVAssetWriter rejected the video input";
         stream->time_base = c->time_base;
         stream->avg_frame_rate = c->framerate;
 
-        if (const auto code = avformat_write_header (format.get(), nullptr); code < 0)
-            return "AVAssetWriter could not start: " + describe (code);
+        if (const auto code = ff.avformat_write_header (format.get(), nullptr); code < 0)
+            return "AVAssetWriter could not start: " + describe (ff, code);
 
-        frame.reset (av_frame_alloc());
-        packet.reset (av_packet_alloc());
-        scaler.reset (sws_getContext (width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+        frame.reset (ff.av_frame_alloc());
+        packet.reset (ff.av_packet_alloc());
+        scaler.reset (ff.sws_getContext (width, height, AV_PIX_FMT_BGRA, width, height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (frame == nullptr || packet == nullptr || scaler == nullptr)
             return "could not create pixel buffer";
 
         // Full-range RGB in, BT.709 limited-range YUV out, as the stream says.
-        sws_setColorspaceDetails (scaler.get(), sws_getCoefficients (SWS_CS_ITU709), 1, sws_getCoefficients (SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        ff.sws_setColorspaceDetails (scaler.get(), ff.sws_getCoefficients (SWS_CS_ITU709), 1, ff.sws_getCoefficients (SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
         frame->format = AV_PIX_FMT_YUV420P;
         frame->width = width;
         frame->height = height;
-        if (av_frame_get_buffer (frame.get(), 0) < 0)
+        if (ff.av_frame_get_buffer (frame.get(), 0) < 0)
             return "could not create pixel buffer";
         return {};
     }
@@ -137,16 +134,16 @@ public:
     /** Converts the BGRA image (JUCE's ARGB in memory) and hands it to the encoder as frame index. */
     juce::String append (const juce::Image& image, int index)
     {
-        if (av_frame_make_writable (frame.get()) < 0)
+        if (ff.av_frame_make_writable (frame.get()) < 0)
             return "could not create pixel buffer";
 
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
         const uint8_t* source[] = { pixels.data };
         const int sourceStride[] = { pixels.lineStride };
-        sws_scale (scaler.get(), source, sourceStride, 0, image.getHeight(), frame->data, frame->linesize);
+        ff.sws_scale (scaler.get(), source, sourceStride, 0, image.getHeight(), frame->data, frame->linesize);
         frame->pts = index;
 
-        if (avcodec_send_frame (encoder.get(), frame.get()) < 0 || ! drain())
+        if (ff.avcodec_send_frame (encoder.get(), frame.get()) < 0 || ! drain())
             return "failed to append frame " + juce::String (index);
         return {};
     }
@@ -154,13 +151,13 @@ public:
     /** Flushes the encoder, so that every frame reaches the file, and writes the trailer. */
     juce::String finish()
     {
-        if (avcodec_send_frame (encoder.get(), nullptr) < 0 || ! drain())
+        if (ff.avcodec_send_frame (encoder.get(), nullptr) < 0 || ! drain())
             return "writer finished with error: " + lastError;
-        if (const auto code = av_write_trailer (format.get()); code < 0)
-            return "writer finished with error: " + describe (code);
-        avio_flush (io.get());
+        if (const auto code = ff.av_write_trailer (format.get()); code < 0)
+            return "writer finished with error: " + describe (ff, code);
+        ff.avio_flush (io.get());
         if (io->error < 0)
-            return "writer finished with error: " + describe (io->error);
+            return "writer finished with error: " + describe (ff, io->error);
         return {};
     }
 
@@ -169,30 +166,31 @@ private:
     {
         for (;;)
         {
-            const auto got = avcodec_receive_packet (encoder.get(), packet.get());
+            const auto got = ff.avcodec_receive_packet (encoder.get(), packet.get());
             if (got == AVERROR (EAGAIN) || got == AVERROR_EOF)
                 return true;
             if (got < 0)
             {
-                lastError = describe (got);
+                lastError = describe (ff, got);
                 return false;
             }
-            av_packet_rescale_ts (packet.get(), encoder->time_base, stream->time_base);
+            ff.av_packet_rescale_ts (packet.get(), encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            if (const auto code = av_interleaved_write_frame (format.get(), packet.get()); code < 0)
+            if (const auto code = ff.av_interleaved_write_frame (format.get(), packet.get()); code < 0)
             {
-                lastError = describe (code);
+                lastError = describe (ff, code);
                 return false;
             }
         }
     }
 
-    Owned<AVIOContext> io;
-    Owned<AVFormatContext> format;
-    Owned<AVCodecContext> encoder;
-    Owned<AVFrame> frame;
-    Owned<AVPacket> packet;
-    Owned<SwsContext> scaler;
+    const TrFfmpeg::Api& ff;
+    Owned<AVIOContext> io { nullptr, Deleters { ff } };
+    Owned<AVFormatContext> format { nullptr, Deleters { ff } };
+    Owned<AVCodecContext> encoder { nullptr, Deleters { ff } };
+    Owned<AVFrame> frame { nullptr, Deleters { ff } };
+    Owned<AVPacket> packet { nullptr, Deleters { ff } };
+    Owned<SwsContext> scaler { nullptr, Deleters { ff } };
     AVStream* stream = nullptr;
     juce::String lastError;
 };
@@ -228,6 +226,11 @@ juce::String TrVideoExporter::exportReveal (const TrChart::Model& model, const s
         return "a video of " + juce::String (width) + " x " + juce::String (height) + " is too large - videos go up to "
              + juce::String (maxWidth) + " x " + juce::String (maxHeight);
 
+    juce::String missing;
+    const auto* ff = TrFfmpeg::load (missing);
+    if (ff == nullptr)
+        return missing;
+
     const auto folder = target.getParentDirectory();
     if (! folder.createDirectory())
         return "could not create AVAssetWriter";
@@ -246,7 +249,7 @@ juce::String TrVideoExporter::exportReveal (const TrChart::Model& model, const s
 
     juce::String problem;
     {
-        Encoder encoder;
+        Encoder encoder (*ff);
         if (problem = encoder.open (partial.fd, width, height, settings.fps); problem.isNotEmpty())
             return failed (problem);
 
