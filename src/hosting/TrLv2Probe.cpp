@@ -1,6 +1,7 @@
 #include "TrLv2Probe.h"
 
 #include "TrBinaryCheck.h"
+#include "TrLv2ProbeCache.h"
 #include "TrLv2World.h"
 #include "TrReportedLatency.h"
 
@@ -71,6 +72,7 @@ enum Step : char
     time), or the status it exited with. */
 struct Outcome
 {
+    bool probed = false; // false: no child could be started
     char step = finished;
     int signal = 0;
     int exitStatus = 0;
@@ -160,6 +162,7 @@ Outcome unusedInstanceOutcome (const LilvPlugin* plugin, const LilvNode* control
     close (steps[1]);
     fcntl (steps[0], F_SETFL, O_NONBLOCK);
     Outcome outcome;
+    outcome.probed = true;
     outcome.step = makingFirst;
     std::string heard;
     const auto readSteps = [&] {
@@ -236,6 +239,30 @@ juce::String libraryPath (const LilvPlugin* plugin)
     lilv_free (path);
     return text;
 }
+
+/** The probe's verdict on the plugin, and whether it may be kept for later runs: a probe that
+    could not start or was given up as hung (perhaps only on a busy machine) is tried again. */
+std::pair<juce::String, bool> probeVerdict (const juce::String& pluginName, TrLv2Lookup& lookup)
+{
+    const auto outcome = unusedInstanceOutcome (lookup.plugin, lookup.node (LV2_CORE__ControlPort));
+    const auto keepable = outcome.probed && outcome.signal >= 0;
+    // A plugin that fails only when it runs is refused by no one here: the host runs it at its
+    // own settings, which may suit it better.
+    if (outcome.step == running)
+        return { {}, keepable };
+    if (outcome.signal > 0)
+        return { pluginName + " crashes (" + juce::String (strsignal (outcome.signal)) + ") " + describeStep (outcome.step) + " - it cannot be measured", keepable };
+    if (outcome.signal < 0)
+        return { pluginName + " does not answer within " + juce::String (probeSeconds) + " s " + describeStep (outcome.step) + " - it cannot be measured", keepable };
+    if (outcome.step != finished)
+        return { pluginName + " ends the process (exit status " + juce::String (outcome.exitStatus) + ") " + describeStep (outcome.step)
+                     + " - it cannot be measured",
+                 keepable };
+    if (outcome.latency)
+        if (const auto problem = latencyProblem (*outcome.latency, probeRate); problem.isNotEmpty())
+            return { pluginName + ": " + problem, keepable };
+    return { {}, keepable };
+}
 }
 
 juce::String whyUnhostable (const juce::String& pluginName, const juce::String& uri, const juce::File& bundle)
@@ -249,27 +276,18 @@ juce::String whyUnhostable (const juce::String& pluginName, const juce::String& 
              + ", which the LV2 host cannot connect - the plugin would read unconnected memory";
 
     // A missing binary is left to the loader, whose own words name it.
-    if (const auto library = libraryPath (lookup.plugin); library.isNotEmpty() && juce::File (library).exists())
+    const auto library = libraryPath (lookup.plugin);
+    if (library.isNotEmpty() && juce::File (library).exists())
         if (const auto problem = TrBinaryCheck::whyNotLoadable (juce::File (library)); problem.isNotEmpty())
             return pluginName + ": the plugin's binary " + problem + " - it cannot be measured";
 
-    const auto outcome = unusedInstanceOutcome (lookup.plugin, lookup.node (LV2_CORE__ControlPort));
-    // A plugin that fails only when it runs is refused by no one here: the host runs it at its
-    // own settings, which may suit it better.
-    if (outcome.step == running)
-        return {};
-    if (outcome.signal > 0)
-        return pluginName + " crashes (" + juce::String (strsignal (outcome.signal)) + ") " + describeStep (outcome.step) + " - it cannot be measured";
-    if (outcome.signal < 0)
-        return pluginName + " does not answer within " + juce::String (probeSeconds) + " s " + describeStep (outcome.step) + " - it cannot be measured";
-    if (outcome.step != finished)
-        return pluginName + " ends the process (exit status " + juce::String (outcome.exitStatus) + ") " + describeStep (outcome.step)
-             + " - it cannot be measured";
-    if (outcome.latency)
-        if (const auto problem = latencyProblem (*outcome.latency, probeRate); problem.isNotEmpty())
-            return pluginName + ": " + problem;
-
-    return {};
+    const auto key = library.isNotEmpty() ? TrLv2ProbeCache::keyOf (uri, juce::File (library)) : juce::String();
+    if (const auto kept = TrLv2ProbeCache::find (key))
+        return *kept;
+    const auto [verdict, keepable] = probeVerdict (pluginName, lookup);
+    if (keepable)
+        TrLv2ProbeCache::keep (key, verdict);
+    return verdict;
 }
 
 bool takesBlockLength (const juce::String& uri, const juce::File& bundle, int samples)

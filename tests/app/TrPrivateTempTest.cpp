@@ -50,8 +50,11 @@ TEST (PrivateTemp, EveryRunLeavesTheTemporaryFolderAsItFoundIt)
     {
         TrTest::runChild (TrTest::testrigExecutable(), r.args, 120.0, { "TMPDIR", "HOME" }, { "TMPDIR=" + tmp.getFullPathName(), "HOME=" + home.getFullPathName() });
         EXPECT_EQ (tmp.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << r.label;
-        // Headless runs start no desktop helper that would write settings into the home folder.
-        EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << r.label;
+        // Headless runs start no desktop helper that would write settings into the home folder:
+        // the only files there are the LV2 probe's kept verdicts.
+        const auto probeVerdicts = home.getChildFile (".cache/TESTRIG/lv2-probe");
+        for (const auto& file : home.findChildFiles (juce::File::findFiles, true))
+            EXPECT_TRUE (file.isAChildOf (probeVerdicts)) << r.label << ": " << file.getFullPathName();
     }
 
     tmp.deleteRecursively();
