@@ -52,6 +52,7 @@ cat "$out"/*.status > "$out/statuses.tsv"
 echo "plugins: $(wc -l < "$out/plugins.tsv")"
 echo "exit statuses (status count):"
 cut -f1 "$out/statuses.tsv" | sort -n | uniq -c | awk '{ printf "  %s %s\n", $2, $1 }'
+echo "time per plugin: $(awk -F'\t' '{ s += $2 } END { printf "%.0f ms mean", s / NR }' "$out/statuses.tsv") (JOBS=${JOBS:-1})"
 echo "crashed (status >= 128, 124 = time-out): $(awk -F'\t' '$1 >= 124' "$out/statuses.tsv" | wc -l)"
 echo "refused for their layout: $(grep -l -E 'has no audio (input|output)|layout, which cannot be measured' "$out"/*.txt | wc -l)"
 echo "refused as the LV2 host cannot run them: $(grep -l -E 'control-voltage port|when an instance that never ran is freed' "$out"/*.txt | wc -l)"
