@@ -14,6 +14,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace
@@ -67,6 +68,12 @@ bool TrApplication::moreThanOneInstanceAllowed()
 
 void TrApplication::initialise (const juce::String&)
 {
+    // A measurement allocates and frees buffers of megabytes, probe after probe. By default each
+    // such buffer is a fresh mapping from the kernel, zeroed and faulted in page by page, and
+    // freed memory is handed back at once: kept in the heap instead, the next probe reuses it.
+    mallopt (M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt (M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+
     TrCrashLog::install();
     std::atexit (refuseUnexpectedExit);
 
