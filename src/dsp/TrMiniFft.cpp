@@ -28,7 +28,9 @@ FftwArray<T> allocate (int n)
 }
 
 // FFTW's planner is not thread-safe (the measurement and live threads both transform), while
-// executing a plan on new arrays is. Plans are made once per size and kept until exit.
+// executing a plan on new arrays is. Plans are made once per size and kept until exit; they take
+// arrays of any alignment, so that transforms read and write the callers' vectors directly
+// instead of copies (buffers of megabytes, a probe's worth of page faults each).
 struct Plans
 {
     fftw_plan forward = nullptr;  // real -> half spectrum
@@ -57,8 +59,8 @@ public:
         {
             auto real = allocate<double> (n);
             auto spectrum = allocate<fftw_complex> (n / 2 + 1);
-            plans.forward = fftw_plan_dft_r2c_1d (n, real.get(), spectrum.get(), FFTW_ESTIMATE);
-            plans.backward = fftw_plan_dft_c2r_1d (n, spectrum.get(), real.get(), FFTW_ESTIMATE);
+            plans.forward = fftw_plan_dft_r2c_1d (n, real.get(), spectrum.get(), FFTW_ESTIMATE | FFTW_UNALIGNED);
+            plans.backward = fftw_plan_dft_c2r_1d (n, spectrum.get(), real.get(), FFTW_ESTIMATE | FFTW_UNALIGNED);
         }
 
         return plans;
@@ -75,55 +77,48 @@ Plans plansFor (int n)
     return cache.plansFor (n);
 }
 
-/** The half spectrum of x zero-padded or truncated to n points. */
-FftwArray<fftw_complex> halfSpectrum (const std::vector<double>& x, int n)
+fftw_complex* asFftw (std::complex<double>* bins)
 {
-    auto in = allocate<double> (n);
-    const auto used = std::min (x.size(), static_cast<size_t> (n));
-    std::copy_n (x.begin(), used, in.get());
-    std::fill (in.get() + used, in.get() + n, 0.0);
-
-    auto out = allocate<fftw_complex> (n / 2 + 1);
-    fftw_execute_dft_r2c (plansFor (n).forward, in.get(), out.get());
-    return out;
+    // std::complex<double> is laid out as double[2], as fftw_complex is.
+    return reinterpret_cast<fftw_complex*> (bins);
 }
-}
-
-std::vector<double> magnitudeReal (const std::vector<double>& x)
-{
-    const auto n = static_cast<int> (x.size());
-    const auto spectrum = halfSpectrum (x, n);
-
-    std::vector<double> magnitudes (static_cast<size_t> (n / 2 + 1));
-    for (size_t k = 0; k < magnitudes.size(); ++k)
-        magnitudes[k] = std::sqrt (spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1]);
-
-    return magnitudes;
 }
 
 std::vector<std::complex<double>> realSpectrum (const std::vector<double>& x, int n)
 {
-    const auto spectrum = halfSpectrum (x, n);
     std::vector<std::complex<double>> out (static_cast<size_t> (n / 2 + 1));
-    for (size_t k = 0; k < out.size(); ++k)
-        out[k] = { spectrum[k][0], spectrum[k][1] };
+    // An out-of-place forward transform leaves its input as it was: x is read where it stands
+    // when it has the transform's length.
+    if (x.size() == static_cast<size_t> (n))
+    {
+        fftw_execute_dft_r2c (plansFor (n).forward, const_cast<double*> (x.data()), asFftw (out.data()));
+        return out;
+    }
 
+    const auto used = std::min (x.size(), static_cast<size_t> (n));
+    std::vector<double> padded (x.begin(), x.begin() + static_cast<std::ptrdiff_t> (used));
+    padded.resize (static_cast<size_t> (n), 0.0);
+    fftw_execute_dft_r2c (plansFor (n).forward, padded.data(), asFftw (out.data()));
     return out;
+}
+
+std::vector<double> magnitudeReal (const std::vector<double>& x)
+{
+    const auto spectrum = realSpectrum (x, static_cast<int> (x.size()));
+    std::vector<double> magnitudes (spectrum.size());
+    for (size_t k = 0; k < magnitudes.size(); ++k)
+        magnitudes[k] = std::sqrt (spectrum[k].real() * spectrum[k].real() + spectrum[k].imag() * spectrum[k].imag());
+
+    return magnitudes;
 }
 
 std::vector<double> inverseRealSpectrum (const std::vector<std::complex<double>>& half, int n)
 {
-    auto in = allocate<fftw_complex> (n / 2 + 1);
-    for (int k = 0; k <= n / 2; ++k)
-    {
-        in[k][0] = half[static_cast<size_t> (k)].real();
-        in[k][1] = half[static_cast<size_t> (k)].imag();
-    }
+    // The inverse transform overwrites its input.
+    std::vector<std::complex<double>> in (half.begin(), half.begin() + n / 2 + 1);
+    std::vector<double> x (static_cast<size_t> (n));
+    fftw_execute_dft_c2r (plansFor (n).backward, asFftw (in.data()), x.data());
 
-    auto out = allocate<double> (n);
-    fftw_execute_dft_c2r (plansFor (n).backward, in.get(), out.get());
-
-    std::vector<double> x (out.get(), out.get() + n);
     for (auto& v : x)
         v /= n;
 
@@ -132,20 +127,13 @@ std::vector<double> inverseRealSpectrum (const std::vector<std::complex<double>>
 
 std::vector<double> crossCorrelation (const std::vector<double>& a, const std::vector<double>& b, int n)
 {
-    auto product = halfSpectrum (a, n);
-    const auto spectrumB = halfSpectrum (b, n);
+    auto product = realSpectrum (a, n);
+    const auto spectrumB = realSpectrum (b, n);
+    for (size_t k = 0; k < product.size(); ++k)
+        product[k] = std::conj (product[k]) * spectrumB[k];
 
-    for (int k = 0; k <= n / 2; ++k)
-    {
-        const std::complex<double> pa (product[k][0], product[k][1]);
-        const std::complex<double> pb (spectrumB[k][0], spectrumB[k][1]);
-        const auto p = std::conj (pa) * pb;
-        product[k][0] = p.real();
-        product[k][1] = p.imag();
-    }
-
-    auto out = allocate<double> (n);
-    fftw_execute_dft_c2r (plansFor (n).backward, product.get(), out.get());
-    return std::vector<double> (out.get(), out.get() + n);
+    std::vector<double> out (static_cast<size_t> (n));
+    fftw_execute_dft_c2r (plansFor (n).backward, asFftw (product.data()), out.data());
+    return out;
 }
 }
