@@ -1,11 +1,10 @@
 #include "TrNullSignal.h"
 
+#include "TrSndfile.h"
 #include "base/TrSafeFiles.h"
 #include "dsp/TrDecibels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,10 +45,10 @@ using SoundFile = std::unique_ptr<SNDFILE, int (*) (SNDFILE*)>;
 
 /** Whether the decoder found the file shorter than its header says: it notes that beside the
     header's data size ("data : 192000 (should be 96000)") and reads only what is there. */
-bool headerPromisesMore (SNDFILE* sound)
+bool headerPromisesMore (const TrSndfile::Api& sf, SNDFILE* sound)
 {
     char log[4096] {};
-    sf_command (sound, SFC_GET_LOG_INFO, log, sizeof (log));
+    sf.sf_command (sound, SFC_GET_LOG_INFO, log, sizeof (log));
     for (const auto& line : juce::StringArray::fromLines (log))
         if ((line.startsWith ("data") || line.startsWith ("SSND")) && line.contains ("(should be"))
             return true;
@@ -82,14 +81,17 @@ bool readFile (const juce::File& file, double sampleRate, double maxSeconds, std
     const juce::ScopeGuard closeFile { [fd] { if (fd >= 0) close (fd); } };
     if (fd >= 0)
         fcntl (fd, F_SETFL, 0);
+    const auto* sf = TrSndfile::load (error);
+    if (sf == nullptr)
+        return false;
     SF_INFO info {};
-    const SoundFile sound (fd >= 0 ? sf_open_fd (fd, SFM_READ, &info, SF_FALSE) : nullptr, sf_close);
+    const SoundFile sound (fd >= 0 ? sf->sf_open_fd (fd, SFM_READ, &info, SF_FALSE) : nullptr, sf->sf_close);
 
     if (sound == nullptr || info.channels < 1 || info.channels > maxFileChannels)
         error = "could not read " + name;
     else if (info.samplerate < minFileRate || info.samplerate > maxFileRate)
         error = name + " has a sample rate of " + juce::String (info.samplerate) + " Hz - a test signal needs 1000 to 768000 Hz";
-    else if (headerPromisesMore (sound.get()))
+    else if (headerPromisesMore (*sf, sound.get()))
         error = name + " is truncated: its header promises more audio than the file holds";
     else if (info.frames <= 0)
         error = name + " holds no audio";
@@ -105,7 +107,7 @@ bool readFile (const juce::File& file, double sampleRate, double maxSeconds, std
     while (static_cast<sf_count_t> (signal.size()) < wanted)
     {
         const auto asked = std::min (chunkFrames, wanted - static_cast<sf_count_t> (signal.size()));
-        const auto got = sf_readf_float (sound.get(), interleaved.data(), asked);
+        const auto got = sf->sf_readf_float (sound.get(), interleaved.data(), asked);
         if (got <= 0)
             break;
         for (sf_count_t i = 0; i < got; ++i)
