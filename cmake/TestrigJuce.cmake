@@ -4,7 +4,7 @@
 # none of JUCE themselves. Position-independent and hidden, so plugin bundles can link it too.
 
 # Debian unbundles these from JUCE without declaring them to its module targets.
-pkg_check_modules(TESTRIG_SYSTEM_LIBS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
+pkg_check_modules(TESTRIG_SYSTEM_LIBS REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
 
 add_library(testrig_juce STATIC)
 
@@ -35,6 +35,9 @@ target_compile_definitions(testrig_juce
     PUBLIC
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
+        # Only WAV files are written: FLAC and Ogg Vorbis would be five more libraries at every start.
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=1
         JUCE_ALSA=1
