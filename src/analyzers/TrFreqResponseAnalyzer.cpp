@@ -182,7 +182,7 @@ TrCurveResult TrFreqResponseAnalyzer::run (TrPluginSlot& slot, const Params& par
     const auto rate = params.sampleRate;
     const auto sweep = static_cast<int> (params.sweepSeconds * rate);
     const auto tail = static_cast<int> (params.tailSeconds * rate);
-    const auto stimulus = sweepStimulus (params, sweep, tail);
+    auto stimulus = sweepStimulus (params, sweep, tail);
     const auto source = [&stimulus] (long long i) { return i < static_cast<long long> (stimulus.size()) ? stimulus[static_cast<size_t> (i)] : 0.0; };
 
     std::vector<double> first, second;
@@ -230,12 +230,18 @@ TrCurveResult TrFreqResponseAnalyzer::run (TrPluginSlot& slot, const Params& par
     if (! checkCapture (first, r.error) || ! checkCapture (second, r.error))
         return r;
 
+    // Signals and spectra are megabytes each: each goes as soon as it is used for the last time,
+    // before the transforms that follow need memory of their own.
+    const auto release = [] (auto& buffer) { std::decay_t<decltype (buffer)>().swap (buffer); };
     const auto x = minifft::realSpectrum (stimulus, n);
-    const auto ungated = TrTransfer::deconvolve (x, minifft::realSpectrum (first, n));
+    release (stimulus);
+    auto ungated = TrTransfer::deconvolve (x, minifft::realSpectrum (first, n));
+    release (first);
     const auto longest = std::min (static_cast<int> (longestDelaySeconds * rate), n) - 1;
     const auto anchor = TrTransfer::firstArrival (minifft::inverseRealSpectrum (ungated, n), longest);
     const auto harmonicLead = static_cast<int> (std::log (2.0) * params.sweepSeconds / std::log (0.5 * rate / sweepStartHz) * rate);
     const auto transfer = gated (ungated, n, anchor, harmonicLead);
+    release (ungated);
     if (silent (transfer, n, rate))
     {
         r.error = TrErrorText::silentOutput;

@@ -375,17 +375,19 @@ Timing timing (const Spectrum& transfer, int n, double sampleRate, int largestLa
 
     // The response correlated with its minimum-phase version: |H|^2 with the excess phase.
     const auto minimum = minimumPhase (transfer, n, minimumPhaseFloor);
-    Spectrum weighted (transfer.size());
     double energy = 0.0;
-    for (size_t k = 0; k < transfer.size(); ++k)
-    {
-        const auto magnitude = std::abs (transfer[k]);
-        weighted[k] = transfer[k] * magnitude * std::polar (1.0, -minimum[k]);
-        energy += (k == 0 || static_cast<int> (k) == n / 2 ? 1.0 : 2.0) * magnitude * magnitude;
-    }
+    // The weighted spectrum (megabytes) is gone before the next transform.
+    const auto arrival = [&] {
+        Spectrum weighted (transfer.size());
+        for (size_t k = 0; k < transfer.size(); ++k)
+        {
+            const auto magnitude = std::abs (transfer[k]);
+            weighted[k] = transfer[k] * magnitude * std::polar (1.0, -minimum[k]);
+            energy += (k == 0 || static_cast<int> (k) == n / 2 ? 1.0 : 2.0) * magnitude * magnitude;
+        }
+        return minifft::inverseRealSpectrum (weighted, n);
+    }();
     energy /= n;
-
-    const auto arrival = minifft::inverseRealSpectrum (weighted, n);
     const auto anywhere = strongest (arrival, 0, n - 1);
     const auto inReach = firstArrival (arrival, reach);
     const auto peakShare = [&] (int lag) { return energy > 0.0 ? std::abs (arrival[static_cast<size_t> (lag)]) / energy : 0.0; };
