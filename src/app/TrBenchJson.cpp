@@ -1,5 +1,7 @@
 #include "TrBenchJson.h"
 
+#include "base/TrJsonText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -64,7 +66,7 @@ void finish (int status)
         return;
 
     d.root->setProperty ("status", status);
-    const auto text = juce::JSON::toString (juce::var (d.root.get()), false) + "\n";
+    const auto text = TrJsonText::of (juce::var (d.root.get())) + "\n";
 
     std::fflush (stdout);
     dup2 (d.reportFd, STDOUT_FILENO);

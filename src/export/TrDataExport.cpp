@@ -1,6 +1,7 @@
 #include "TrDataExport.h"
 
 #include "TrFileWrite.h"
+#include "base/TrJsonText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -109,7 +110,7 @@ juce::String TrDataExport::jsonText (const TrChart::Model& model, const std::vec
     }
     root->setProperty ("verdicts", judged);
 
-    return juce::JSON::toString (document, false, 15);
+    return TrJsonText::of (document);
 }
 
 juce::String TrDataExport::csvText (const TrChart::Model& model)

@@ -1,4 +1,5 @@
 #include "TrChildProcess.h"
+#include "TrStrictJson.h"
 #include "TrTestPaths.h"
 
 #include <gtest/gtest.h>
@@ -109,5 +110,26 @@ TEST (JsonReport, FailuresAreDocumentsWithTheirErrorAndStatus)
         EXPECT_EQ (status, 1) << label;
         EXPECT_EQ (static_cast<int> (d["status"]), 1) << label;
         EXPECT_EQ (d["error"].toString(), c.error) << label;
+    }
+}
+
+TEST (JsonReport, NamesWithAnyCharacterLeaveTheDocumentReadable)
+{
+    // A parameter's name and a plugin's path come from outside; each special character on its own.
+    const juce::String names[] { "\"", "\\", "\n", "\t", juce::String::charToString (7), juce::String::charToString (1), "," };
+    for (const auto& name : names)
+    {
+        const juce::StringArray asParameter { "--bench", bundle ("TestrigFixture"), "--param", name + "=0.5", "--json" };
+        const juce::StringArray asPath { "--bench-curve", "/nonexistent/" + name + ".vst3", "--json" };
+        for (const auto& args : { asParameter, asPath })
+        {
+            const auto label = juce::String::toHexString (name.toRawUTF8(), static_cast<int> (name.getNumBytesAsUTF8())) + " in " + args[0];
+            const auto r = TrTest::runTestrig (args);
+            juce::String error;
+            const auto d = TrTest::strictJson (r.output, error);
+            ASSERT_EQ (error, "") << label << "\n" << r.output;
+            EXPECT_EQ (static_cast<int> (d["status"]), 1) << label;
+            EXPECT_TRUE (d["error"].toString().contains (name)) << label << ": " << d["error"].toString();
+        }
     }
 }

@@ -2,6 +2,7 @@
 #include "export/TrFileWrite.h"
 
 #include "TrFileSizeLimit.h"
+#include "TrStrictJson.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,50 @@ std::vector<ReadoutRow> rows()
     failed.slot = 1;
     failed.error = "aborted";
     return { r, failed };
+}
+
+/** The fields of each record of CSV text as RFC 4180 has them: quoted fields may hold commas,
+    doubled quotes and line breaks; records end with CRLF. */
+std::vector<juce::StringArray> csvRecords (const juce::String& text)
+{
+    std::vector<juce::StringArray> records;
+    juce::StringArray fields;
+    juce::String field;
+    bool quoted = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (quoted)
+        {
+            if (c == '"' && *p == '"')
+            {
+                field += "\"";
+                ++p;
+            }
+            else if (c == '"')
+                quoted = false;
+            else
+                field += juce::String::charToString (c);
+        }
+        else if (c == '"' && field.isEmpty())
+            quoted = true;
+        else if (c == ',')
+        {
+            fields.add (field);
+            field.clear();
+        }
+        else if (c == '\r' && *p == '\n')
+        {
+            ++p;
+            fields.add (field);
+            field.clear();
+            records.push_back (fields);
+            fields.clear();
+        }
+        else
+            field += juce::String::charToString (c);
+    }
+    return records;
 }
 
 juce::File temporaryFolder()
@@ -112,4 +157,32 @@ TEST (DataExport, WritesCreateTheFolderAndAFullDiskLeavesTheOldFileAlone)
     // An unwritable place is reported, not claimed.
     EXPECT_EQ (TrDataExport::exportCsv (model(), juce::File ("/proc/testrig/data.csv")), juce::File());
     folder.deleteRecursively();
+}
+
+TEST (DataExport, ATraceNameWithAnyOneSpecialCharacterStaysOneField)
+{
+    const juce::String names[] { ",", "\"", "\n", "\r", "\r\n", "\\", "\t", juce::String::charToString (7), "A  Amp,Sim", "B  \"Fat\" EQ" };
+    for (const auto& name : names)
+    {
+        const auto label = juce::String::toHexString (name.toRawUTF8(), static_cast<int> (name.getNumBytesAsUTF8()));
+        TrChart::Model m;
+        TrChart::Trace t;
+        t.name = name;
+        t.points = { { 100.0, -1.5 }, { 200.0, 2.25 } };
+        m.traces.push_back (t);
+
+        const auto records = csvRecords (TrDataExport::csvText (m));
+        ASSERT_EQ (records.size(), 3u) << label;
+        for (const auto& record : records)
+            EXPECT_EQ (record.size(), 3) << label << ": " << record.joinIntoString ("|");
+        EXPECT_EQ (records[1][0], name) << label;
+        EXPECT_EQ (records[2][2], "2.250000") << label;
+
+        juce::String error;
+        const auto json = TrTest::strictJson (TrDataExport::jsonText (m, {}, {}, name, name), error);
+        ASSERT_EQ (error, "") << label;
+        EXPECT_EQ (json["traces"][0]["label"].toString(), name) << label;
+        EXPECT_EQ (json["analyzer"].toString(), name) << label;
+        EXPECT_EQ (json["settings"].toString(), name) << label;
+    }
 }
