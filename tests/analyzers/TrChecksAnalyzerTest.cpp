@@ -101,6 +101,8 @@ TEST (Checks, PolarityDcNoiseAndBypassAreCaught)
     EXPECT_NEAR (dc.dcIdleDbfs, 20.0 * std::log10 (0.002), 0.1);
     EXPECT_FALSE (dc.ringsOn) << "an offset that stays is DC, not sound";
     EXPECT_LT (dc.afterInputDbfs, -140.0);
+    EXPECT_EQ (dc.selfNoiseDbfs, -240.0) << "a steady offset is no noise";
+    EXPECT_EQ (TrVerdict::forChecks (dc).text, "One problem: adds DC offset");
 
     const auto hiss = check ({ "Mode=Hiss" });
     EXPECT_NEAR (hiss.selfNoiseDbfs, -80.0, 0.5);

@@ -379,4 +379,10 @@ TEST (HarmonicsAnalyzer, NoiseFloorAndDcReadTheirKnownLevels)
     ASSERT_EQ (dc.error, "");
     EXPECT_NEAR (dc.dcDb, TrTest::dB (0.002 / amplitude), 0.01);
     EXPECT_NEAR (dc.dcDb + dc.fundamentalDbfs, TrTest::dB (0.002), 0.01) << "the DC's own level";
+    EXPECT_LT (dc.thdnDb, -140.0) << "an offset is neither distortion nor noise";
+    EXPECT_LT (dc.thdDb, -140.0);
+    const auto verdict = TrVerdict::forHarmonics (dc);
+    EXPECT_EQ (verdict.grade, TrVerdict::Grade::warn);
+    EXPECT_EQ (verdict.text, "Transparent: adds practically no distortion");
+    EXPECT_EQ (verdict.detail, "THD < 0.001 %, junk at the noise floor; adds DC offset (-48.0 dB)") << "the offset and nothing else";
 }

@@ -204,27 +204,26 @@ TEST (NullTest, EmptySlotsNonFiniteOutputAndCancelFail)
     EXPECT_EQ (TrNullAnalyzer::run (pair.a, pair.b, short4s(), nullptr, [] { return true; }).error, TrErrorText::aborted);
 }
 
-TEST (NullTest, HalfASampleApartTheSamePinkNoiseNullsDeeply)
+namespace
 {
-    // B is A's wire behind an ideal half-sample delay: a 2047-tap Kaiser-windowed sinc, flat and
-    // exact to far below -100 dB. Both sides carry the same pink noise, band-limited to 20 kHz,
-    // so only the alignment can keep them from cancelling.
-    constexpr int taps = 2047;
+/** A wire behind an ideal delay of (taps - 1) / 2 + fraction samples: a Kaiser-windowed sinc,
+    flat and exact to far below -100 dB up to 20 kHz at 48 kHz. */
+std::unique_ptr<TrTest::FakePlugin> fractionalDelay (double fraction)
+{
+    constexpr int taps = 511;
     std::vector<double> h (taps);
     for (int i = 0; i < taps; ++i)
     {
-        const auto t = i - (taps - 1) / 2 - 0.5;
+        const auto t = i - (taps - 1) / 2 - fraction;
         const auto x = 2.0 * (i + 0.5) / taps - 1.0;
-        h[static_cast<size_t> (i)] = std::sin (M_PI * t) / (M_PI * t) * std::cyl_bessel_i (0.0, 12.0 * std::sqrt (std::max (0.0, 1.0 - x * x)))
-                                   / std::cyl_bessel_i (0.0, 12.0);
+        const auto sinc = t == 0.0 ? 1.0 : std::sin (M_PI * t) / (M_PI * t);
+        h[static_cast<size_t> (i)] = sinc * std::cyl_bessel_i (0.0, 12.0 * std::sqrt (std::max (0.0, 1.0 - x * x))) / std::cyl_bessel_i (0.0, 12.0);
     }
 
-    Pair pair;
-    pair.a.instance = std::make_unique<TrTest::FakePlugin>();
-    auto late = std::make_unique<TrTest::FakePlugin>();
+    auto plugin = std::make_unique<TrTest::FakePlugin>();
     auto history = std::make_shared<std::vector<double>> (taps, 0.0);
     auto position = std::make_shared<size_t> (0);
-    late->onProcess = [h, history, position] (juce::AudioBuffer<float>& buffer) {
+    plugin->onProcess = [h, history, position] (juce::AudioBuffer<float>& buffer) {
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             (*history)[*position] = buffer.getSample (0, i);
@@ -236,15 +235,38 @@ TEST (NullTest, HalfASampleApartTheSamePinkNoiseNullsDeeply)
                 buffer.setSample (ch, i, static_cast<float> (y));
         }
     };
-    pair.b.instance = std::move (late);
+    return plugin;
+}
+}
+
+TEST (NullTest, AFractionOfASampleApartEitherWayTheSamePinkNoiseNullsDeeply)
+{
+    // Both sides carry the same pink noise, band-limited to 20 kHz, so only the alignment can keep
+    // them from cancelling; a sign turned the wrong way shows at any fraction but a half.
+    const struct
+    {
+        double fraction;
+        bool bIsLate;
+    } cases[] { { 0.25, true }, { 0.5, true }, { 0.75, true }, { 0.25, false }, { 0.5, false }, { 0.75, false } };
 
     auto params = short4s();
     params.file = bandLimitedPink ("TrNullBandLimitedPink.wav", 48000.0, 4.0).getFullPathName();
-    const auto r = TrNullAnalyzer::run (pair.a, pair.b, params, nullptr, {});
-    ASSERT_EQ (r.error, "");
-    EXPECT_NEAR (r.latencyDeltaSamples, (taps - 1) / 2 + 0.5, 0.001);
-    EXPECT_NEAR (r.matchGainDb, 0.0, 0.05);
-    EXPECT_LT (r.nullDepthDb, -60.0);
+    for (const auto& c : cases)
+    {
+        const auto label = juce::String (c.bIsLate ? "B" : "A") + " late by " + juce::String (c.fraction);
+        Pair pair;
+        (c.bIsLate ? pair.b : pair.a).instance = fractionalDelay (c.fraction);
+        (c.bIsLate ? pair.a : pair.b).instance = std::make_unique<TrTest::FakePlugin>();
+        // Prepared as a slot prepares what it loads: an unprepared plugin has no rate to settle at.
+        for (auto* slot : { &pair.a, &pair.b })
+            preparePlugin (*slot->instance, 48000.0, 512);
+
+        const auto r = TrNullAnalyzer::run (pair.a, pair.b, params, nullptr, {});
+        ASSERT_EQ (r.error, "") << label;
+        EXPECT_NEAR (r.latencyDeltaSamples, (c.bIsLate ? 1.0 : -1.0) * (255 + c.fraction), 0.001) << label;
+        EXPECT_NEAR (r.matchGainDb, 0.0, 0.05) << label;
+        EXPECT_LT (r.nullDepthDb, -90.0) << label;
+    }
 }
 
 TEST (NullTest, WholeOffsetsAndLevelsBelowTheLoudnessGateNullDeeply)

@@ -70,6 +70,42 @@ TEST (TruePeak, ACoherentToneReadsItsLevelAndInterSamplePeaksAreFound)
     }
 }
 
+TEST (TruePeak, NegativeExcursionsCountAsMuchAsPositiveOnes)
+{
+    const size_t n = 65536;
+    const auto tone = [n] (double cyclesPerBlock, double phase, double amplitude, double offset) {
+        std::vector<double> x (n);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = offset + amplitude * std::sin (2.0 * pi * cyclesPerBlock * static_cast<double> (i) / static_cast<double> (n) + phase);
+        return x;
+    };
+
+    std::vector<double> spike (4096, 0.05);
+    spike[100] = -0.8;
+
+    const struct
+    {
+        const char* label;
+        std::vector<double> block;
+        double expected; // the largest magnitude of the continuous signal
+        double tolerance;
+    } cases[] {
+        { "a negative spike over a small positive level", spike, 0.8, 1e-9 },
+        // 0.5 sin - 0.3: the troughs reach -0.8 while the crests stop at 0.2.
+        { "a sine on a negative DC offset", tone (1001.0, 1.0, 0.5, -0.3), 0.8, 1e-3 },
+        // fs/4 at 45 degrees: samples at +-0.354 - 0.2, the wave between them at -0.7 and 0.3.
+        { "an inter-sample trough", tone (n / 4.0, pi / 4.0, 0.5, -0.2), 0.7, 1e-3 },
+    };
+
+    for (const auto& c : cases)
+    {
+        double samplePeak = 0.0;
+        for (auto v : c.block)
+            samplePeak = std::max (samplePeak, std::abs (v));
+        EXPECT_NEAR (oversampledPeak (c.block), c.expected, c.tolerance) << c.label << " (sample peak " << samplePeak << ")";
+    }
+}
+
 TEST (TruePeak, PhaseZeroOfTheInterpolatorReproducesTheSamples)
 {
     // A single spike in a periodic block: the true peak is the spike itself, no ringing above it.

@@ -1,3 +1,4 @@
+#include "TrFakePlugin.h"
 #include "TrFixtureSlot.h"
 #include "analyzers/TrHarmonicsAnalyzer.h"
 #include "engines/TrLiveEngine.h"
@@ -6,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -114,6 +117,35 @@ TEST (LiveFrames, ADynamicsSweepWithoutARangeStillHasItsOneLevel)
     EXPECT_EQ (r->inDb[0], -20.0f);
     EXPECT_NEAR (r->outDb[0], -20.0f, 0.1f);
     EXPECT_EQ (r->ratio, 1.0) << "fewer than eight levels: no ratio is read";
+}
+
+TEST (LiveEngine, EveryRatePlaysInRealTime)
+{
+    // Samples through the plugin per second of the wall clock. The clock only ever holds the
+    // stream back, so it is never ahead of the rate by more than a block; a loaded machine may
+    // keep it a little behind. An engine that paced every rate as 48 kHz would be 9 % fast at
+    // 44.1 kHz and half or a quarter as fast at 96 and 192 kHz.
+    for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+    {
+        TrSlotManager slots;
+        auto plugin = std::make_unique<TrTest::FakePlugin>();
+        auto samples = std::make_shared<std::atomic<long long>> (0);
+        plugin->onProcess = [samples] (juce::AudioBuffer<float>& buffer) { *samples += buffer.getNumSamples(); };
+        slots.slot (0).instance = std::move (plugin);
+        TrLiveEngine engine (slots);
+
+        auto settings = settingsFor (Mode::scope);
+        settings.sampleRate = rate;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        engine.setSettings (settings);
+        juce::Thread::sleep (1500);
+        const auto played = static_cast<double> (samples->load());
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+
+        const auto pace = played / (rate * seconds);
+        EXPECT_LT (pace, 1.02) << rate << " Hz: " << played << " samples in " << seconds << " s";
+        EXPECT_GT (pace, 0.75) << rate << " Hz: " << played << " samples in " << seconds << " s";
+    }
 }
 
 TEST (LiveEngine, TheWiresCurveIsFlatAndDelaysReadAsTheyAre)

@@ -89,6 +89,41 @@ TEST (Settings, APluginStateRoundTripsAndANewPluginInTheSlotDropsTheOldOnesState
     EXPECT_EQ (settings.props->getValue (TrSettings::slotKey (0)), "/plugins/Y.vst3");
 }
 
+TEST (Settings, AStateOfEveryShortLengthAndSomeLongOnesComesBackWhole)
+{
+    // Every remainder of the six-bit packing, and lengths past a line's or a page's worth, stored
+    // in one start of the application and read in the next.
+    std::vector<size_t> lengths { 0, 1, 2, 3, 4, 5, 6, 7, 1000, 4099, 65537, 1 << 20 };
+    juce::Random random (19);
+    std::vector<juce::MemoryBlock> states;
+    for (const auto length : lengths)
+    {
+        juce::MemoryBlock state (length);
+        for (size_t i = 0; i < length; ++i)
+            state[i] = static_cast<char> (random.nextInt (256));
+        states.push_back (state);
+    }
+
+    TemporaryHome home;
+    for (size_t i = 0; i < lengths.size(); ++i)
+    {
+        {
+            TrSettings settings;
+            settings.setSlotPluginPath (0, "/plugins/X.vst3");
+            settings.setSlotPluginState (0, states[i]);
+            EXPECT_EQ (settings.getSlotPluginState (0).toBase64Encoding(), states[i].toBase64Encoding()) << lengths[i] << " bytes, as set";
+            ASSERT_TRUE (settings.save()) << settings.lastSaveProblem;
+        }
+
+        // Compared as text: JUCE's block comparison hands memcmp null pointers for empty blocks.
+        TrSettings again;
+        const auto read = again.getSlotPluginState (0);
+        EXPECT_EQ (read.getSize(), lengths[i]) << lengths[i] << " bytes, read at the next start";
+        EXPECT_EQ (read.toBase64Encoding(), states[i].toBase64Encoding()) << lengths[i] << " bytes, read at the next start";
+        EXPECT_EQ (decodeStateText (states[i].toBase64Encoding()).getSize(), lengths[i]) << lengths[i] << " bytes, decoded";
+    }
+}
+
 TEST (Settings, StateTextTheApplicationCouldNotHaveWrittenDecodesToNothing)
 {
     const auto state = blockOf ({ 1, 2, 3, 4, 5 });
