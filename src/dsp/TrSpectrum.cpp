@@ -61,8 +61,12 @@ double oversampledPeak (const std::vector<double>& block)
         return 0.0;
 
     // Phase p of the output reads input b - 48 + i through tap j = p + 384 - 8i, where
-    // tap j = sinc (j pi / 8) under a raised-cosine window; taps beyond +-384 are zero.
-    std::vector<std::array<double, samplesPerPhase>> phaseTaps (oversampling);
+    // tap j = sinc (j pi / 8) under a raised-cosine window; taps beyond +-384 are zero. The taps
+    // are laid out input by input, two phases to a vector register and four registers for the
+    // eight phases, so that the eight sums run together while each adds its terms in the same
+    // order as on its own.
+    using Pair = double __attribute__ ((vector_size (16)));
+    std::vector<std::array<Pair, oversampling / 2>> tapsByInput (samplesPerPhase);
     for (int phase = 0; phase < oversampling; ++phase)
     {
         for (int i = 0; i < samplesPerPhase; ++i)
@@ -71,7 +75,7 @@ double oversampledPeak (const std::vector<double>& block)
             const auto x = j * juce::MathConstants<double>::pi / oversampling;
             const auto sinc = j == 0 ? 1.0 : std::sin (x) / x;
             const auto window = (1.0 + std::cos (j * juce::MathConstants<double>::pi / (tapReach + 1))) / 2.0;
-            phaseTaps[static_cast<size_t> (phase)][static_cast<size_t> (i)] = std::abs (j) <= tapReach ? sinc * window : 0.0;
+            tapsByInput[static_cast<size_t> (i)][static_cast<size_t> (phase / 2)][phase % 2] = std::abs (j) <= tapReach ? sinc * window : 0.0;
         }
     }
 
@@ -84,13 +88,18 @@ double oversampledPeak (const std::vector<double>& block)
     for (long long base = 0; base < n; ++base)
     {
         const auto* x = extended.data() + base;
-        for (const auto& taps : phaseTaps)
+        Pair y0 {}, y1 {}, y2 {}, y3 {};
+        for (int i = 0; i < samplesPerPhase; ++i)
         {
-            double y = 0.0;
-            for (int i = 0; i < samplesPerPhase; ++i)
-                y += x[i] * taps[static_cast<size_t> (i)];
-            peak = std::max (peak, std::abs (y));
+            const auto& taps = tapsByInput[static_cast<size_t> (i)];
+            const Pair v { x[i], x[i] };
+            y0 += v * taps[0];
+            y1 += v * taps[1];
+            y2 += v * taps[2];
+            y3 += v * taps[3];
         }
+        for (const auto& y : { y0, y1, y2, y3 })
+            peak = std::max ({ peak, std::abs (y[0]), std::abs (y[1]) });
     }
 
     return peak;
