@@ -35,6 +35,12 @@ juce::String setParameters (juce::AudioPluginInstance& plugin, const juce::Strin
     return unknown;
 }
 
+juce::String setParameters (TrPluginSlot& slot, const juce::StringArray& assignments)
+{
+    const juce::ScopedLock hold (slot.lock);
+    return setParameters (*slot.instance, assignments);
+}
+
 juce::String loadFixture (TrPluginSlot& slot, const juce::StringArray& assignments, const juce::String& bundle)
 {
     juce::String error;

@@ -14,4 +14,8 @@ namespace TrTest
     /** Sets parameters of a loaded plugin from "Name=value text" assignments, then settles it.
         Returns an error for a name the plugin does not have. */
     juce::String setParameters (juce::AudioPluginInstance& plugin, const juce::StringArray& assignments);
+
+    /** The same for the plugin in a slot, under the slot's lock: an engine that plays the slot
+        meanwhile waits or skips, as for a knob turned in the window, and is never run beside it. */
+    juce::String setParameters (TrPluginSlot& slot, const juce::StringArray& assignments);
 }

@@ -182,7 +182,7 @@ TEST (AuditionWindow, APluginThatEndsWhilePlayingFallsSilentAndTheOtherStillPlay
         ASSERT_TRUE (pumpUntil (2000, [&] { return w.main().audition.outputLevelDb.load() > -60.0f; })) << "A plays";
 
         auto& plugin = dynamic_cast<TrRemotePlugin&> (*w.slot (0).instance);
-        TrTest::setParameters (plugin, { juce::String ("Mode=") + c.mode });
+        TrTest::setParameters (w.slot (0), { juce::String ("Mode=") + c.mode });
         ASSERT_TRUE (pumpUntil (15000, [&] { return w.slot (0).hasCrashed(); }));
         EXPECT_EQ (w.slot (0).crashText(), juce::String ("TESTRIG Fixture ") + c.reason);
         if (juce::String (c.mode) == "Hang")

@@ -307,7 +307,7 @@ TEST (Exports, ChoicesAreCheckedWhenMadeNotOnlyWhenTheMenuOpened)
     w.closePanels();
 
     // The video while a measurement runs: said, not silently dropped.
-    TrTest::setParameters (*w.slot (1).instance, { "Mode=Per call" });
+    TrTest::setParameters (w.slot (1), { "Mode=Per call" });
     w.measure();
     ASSERT_TRUE (w.main().engine.isBusy());
     w.main().exportChosen (TrExportMenu::video);

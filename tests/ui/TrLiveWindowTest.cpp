@@ -38,7 +38,7 @@ TEST (LiveWindow, LoadingOnAnEmptyTabGoesLiveAndTheChartFollowsTheKnobs)
     EXPECT_NEAR (liveGainAt1k (w, 1), 0.0, 0.1) << "the wire in B";
 
     // A knob turned in B: the chart has it within half a second.
-    TrTest::setParameters (*w.slot (1).instance, { "Mode=Gain", "Gain=6" });
+    TrTest::setParameters (w.slot (1), { "Mode=Gain", "Gain=6" });
     EXPECT_TRUE (pumpUntil (500, [&] { return std::abs (liveGainAt1k (w, 1) - 6.0) < 0.1; })) << liveGainAt1k (w, 1);
     TrTest::keepForReview (w.snapshot(), "live-curve");
 
@@ -86,7 +86,7 @@ TEST (LiveWindow, ScopeIsAlwaysLiveAndTheOfflineTabsNeverAre)
     TrTest::keepForReview (w.snapshot(), "live-scope");
 
     // The live null of two identical plugins.
-    TrTest::setParameters (*w.slot (0).instance, { "Mode=Wire" });
+    TrTest::setParameters (w.slot (0), { "Mode=Wire" });
     w.select (TrTab::nullAb);
     EXPECT_TRUE (w.main().isLive()) << "live follows the tab";
     EXPECT_TRUE (pumpUntil (3000, [&] { return verdictTexts (w).startsWith ("Identical"); })) << verdictTexts (w);
@@ -107,7 +107,7 @@ TEST (LiveWindow, LiveWaitsForAMeasurementAndLeavesTheAttackReleaseView)
     EXPECT_FALSE (w.main().isLive());
 
     // LIVE while a measurement runs is refused with a word, not taken.
-    TrTest::setParameters (*w.slot (1).instance, { "Mode=Per call" });
+    TrTest::setParameters (w.slot (1), { "Mode=Per call" });
     w.select (TrTab::perf);
     w.measure();
     ASSERT_TRUE (w.main().engine.isBusy());

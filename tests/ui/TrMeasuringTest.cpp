@@ -52,7 +52,7 @@ TEST (Measuring, MeasureOnEachOfflineTabShowsTheChartRowsAndVerdictsOfItsResults
 TEST (Measuring, CancelStopsALongJobAndKeepsWhatWasShown)
 {
     Bench w;
-    TrTest::setParameters (*w.slot (1).instance, { "Mode=Per call" }); // still running when cancelled
+    TrTest::setParameters (w.slot (1), { "Mode=Per call" }); // still running when cancelled
     w.select (TrTab::curve);
     w.click (w.chip (2)); // multi-level: eight sweeps
     w.measure();
@@ -108,7 +108,7 @@ TEST (Measuring, ClosingTheWindowDuringAJobStopsItFirst)
     for (const auto tab : { TrTab::curve, TrTab::perf })
     {
         Bench w;
-        TrTest::setParameters (*w.slot (1).instance, { "Mode=Per call" }); // slow enough to still run when closed
+        TrTest::setParameters (w.slot (1), { "Mode=Per call" }); // slow enough to still run when closed
         w.select (tab);
         if (tab == TrTab::curve)
             w.click (w.chip (2)); // multi-level: eight sweeps
@@ -134,7 +134,7 @@ TEST (MeasuringDeathTest, AJobStuckInAPluginEndsTheProcessInsteadOfHangingTheClo
                 const juce::ScopedLock sl (w.slot (0).lock);
                 w.slot (0).instance->reset();
             }
-            TrTest::setParameters (*w.slot (0).instance, { "Mode=Hang" });
+            TrTest::setParameters (w.slot (0), { "Mode=Hang" });
             w.measure();
             pumpMessages (500);
             w.window.reset();

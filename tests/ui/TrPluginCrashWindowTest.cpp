@@ -190,7 +190,7 @@ TEST (PluginCrashWindow, APluginThatEndsWhileLiveIsMutedAndTheOtherSlotStaysLive
         EXPECT_FALSE (plugin.isNonRealtime()) << "loaded while live: played as live";
 
         // The wire in A turns faulty while the live engine plays through it.
-        TrTest::setParameters (plugin, { juce::String ("Mode=") + c.mode });
+        TrTest::setParameters (w.slot (0), { juce::String ("Mode=") + c.mode });
         ASSERT_TRUE (w.crashed (0));
         EXPECT_EQ (w.slot (0).crashText(), juce::String ("TESTRIG Fixture ") + c.reason);
         EXPECT_EQ (w.panelTitle(), "") << "the card tells, no panel";
@@ -201,7 +201,7 @@ TEST (PluginCrashWindow, APluginThatEndsWhileLiveIsMutedAndTheOtherSlotStaysLive
 
         // Still live, and B still follows its knobs.
         EXPECT_TRUE (w.main().isLive());
-        TrTest::setParameters (*w.slot (1).instance, { "Mode=Gain", "Gain=6" });
+        TrTest::setParameters (w.slot (1), { "Mode=Gain", "Gain=6" });
         EXPECT_TRUE (TrTest::pumpUntil (2000, [&] {
             const auto* b = w.curveOf (1);
             return b != nullptr && std::abs (b->gainAt1kDb - 6.0) < 0.1;
