@@ -2,7 +2,7 @@
 // on the message thread, so the scale-2 card must stay well under a second.
 #include "chart/TrChartBuilder.h"
 #include "export/TrReportCard.h"
-#include "ui/UxFonts.h"
+#include "look/UxFonts.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -33,7 +33,7 @@ TrHarmonicsResult clipperSpectrum (int slot)
 
 void renderCard (benchmark::State& state)
 {
-    UxFonts::load();
+    UxFonts::initialize();
     TrChart::Model model;
     model.yAxis.min = -160.0;
     model.yAxis.max = 6.0;

@@ -3,8 +3,8 @@
 // frame follows a change of settings, what one frame's analysis costs (p99), and how long the
 // window's copy of the results holds the lock. Run by bench/live.sh.
 #include "engines/TrLiveEngine.h"
-#include "ui/TrChips.h"
 #include "ui/TrLiveView.h"
+#include "view/TrChips.h"
 
 #include <algorithm>
 #include <iostream>

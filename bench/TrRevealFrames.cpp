@@ -2,9 +2,10 @@
 // command line can encode exactly what TESTRIG encodes and the two can be timed side by side.
 #include "analyzers/TrHarmonicsAnalyzer.h"
 #include "app/TrCardBench.h"
+#include "view/TrReadoutRows.h"
 #include "export/TrVideoExporter.h"
 #include "hosting/TrSlotManager.h"
-#include "ui/UxFonts.h"
+#include "look/UxFonts.h"
 #include "verdicts/TrVerdict.h"
 
 #include <iostream>
@@ -18,7 +19,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    UxFonts::load();
+    UxFonts::initialize();
     auto status = 0;
     {
         TrSlotManager manager;
@@ -33,7 +34,7 @@ int main (int argc, char** argv)
         const auto r = TrHarmonicsAnalyzer::run (slot, {}, nullptr, {});
 
         auto model = singleCardModel (r);
-        const std::vector<ReadoutRow> rows { { 0, {}, harmonicsChips (r) } };
+        const std::vector<ReadoutRow> rows { { 0, {}, toneChips (r) } };
         const std::vector<TrVerdict::SlotVerdict> verdicts { { 0, TrVerdict::forHarmonics (r) } };
         const auto meta = cardMeta (r, r.pluginName);
 

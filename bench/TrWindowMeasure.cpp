@@ -5,9 +5,9 @@
 // given with --host) against --in-process, pressing --repeat times (0: the start alone).
 #include "app/TrMainWindow.h"
 #include "hosting/TrHostProcess.h"
+#include "look/UxFonts.h"
 #include "ui/TrMainComponent.h"
-#include "ui/TrViewState.h"
-#include "ui/UxFonts.h"
+#include "view/TrViewState.h"
 
 #include <iostream>
 

@@ -8,11 +8,11 @@
 #include "dsp/TrDelay.h"
 #include "dsp/TrFracShift.h"
 #include "dsp/TrMiniFft.h"
-#include "dsp/TrSettle.h"
 #include "dsp/TrSteadyOffset.h"
 #include "dsp/TrTransfer.h"
-#include "dsp/TrSinkRender.h"
 #include "hosting/TrReportedLatency.h"
+#include "render/TrSettle.h"
+#include "render/TrSinkRender.h"
 
 #include <cmath>
 #include <optional>

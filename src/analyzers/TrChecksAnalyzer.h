@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrRender.h"
 #include "hosting/TrPluginSlot.h"
+#include "render/TrRender.h"
 #include "results/TrChecksRecords.h"
 
 /** Whether a plugin is honest about what hosts rely on without looking: the latency it reports

@@ -4,12 +4,12 @@
 #include "TrSlotRun.h"
 #include "TrStaticCurve.h"
 #include "TrToneSpectrum.h"
+#include "base/TrMessageThread.h"
 #include "dsp/TrDecibels.h"
 #include "dsp/TrDelay.h"
 #include "dsp/TrMiniFft.h"
-#include "dsp/TrSinkRender.h"
-#include "hosting/TrMessageThread.h"
 #include "hosting/TrReportedLatency.h"
+#include "render/TrSinkRender.h"
 
 #include <cmath>
 

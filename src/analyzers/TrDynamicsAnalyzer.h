@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrRender.h"
 #include "hosting/TrPluginSlot.h"
+#include "render/TrRender.h"
 #include "results/TrDynamicsRecords.h"
 
 /** Characterises a level-dependent plugin: a stepped tone gives the static transfer curve and

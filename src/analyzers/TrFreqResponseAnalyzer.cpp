@@ -4,11 +4,11 @@
 #include "TrPhaseCharacter.h"
 #include "TrSlotRun.h"
 #include "TrToneSpectrum.h"
-#include "hosting/TrReportedLatency.h"
 #include "dsp/TrDecibels.h"
 #include "dsp/TrMiniFft.h"
-#include "dsp/TrSettle.h"
 #include "dsp/TrTransfer.h"
+#include "hosting/TrReportedLatency.h"
+#include "render/TrSettle.h"
 
 #include <cmath>
 #include <complex>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrRender.h"
 #include "hosting/TrPluginSlot.h"
+#include "render/TrRender.h"
 #include "results/TrCurveRecords.h"
 
 /** The linear transfer function of a plugin, by an exponential sine sweep and regularised

@@ -2,13 +2,13 @@
 
 #include "TrParamChecks.h"
 #include "TrSlotRun.h"
-#include "hosting/TrReportedLatency.h"
 #include "TrToneSpectrum.h"
 #include "dsp/TrDecibels.h"
 #include "dsp/TrMiniFft.h"
-#include "dsp/TrSettle.h"
-#include "dsp/TrSteadyOffset.h"
 #include "dsp/TrSpectrum.h"
+#include "dsp/TrSteadyOffset.h"
+#include "hosting/TrReportedLatency.h"
+#include "render/TrSettle.h"
 
 #include <cmath>
 #include <complex>

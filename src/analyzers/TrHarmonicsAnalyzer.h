@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrRender.h"
 #include "hosting/TrPluginSlot.h"
+#include "render/TrRender.h"
 #include "results/TrHarmonicsRecords.h"
 
 /** What a plugin adds to tones: harmonic distortion, noise, aliasing, DC and true peak of one

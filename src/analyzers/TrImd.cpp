@@ -2,10 +2,10 @@
 
 #include "TrParamChecks.h"
 #include "TrSlotRun.h"
-#include "dsp/TrSettle.h"
-#include "hosting/TrReportedLatency.h"
 #include "TrToneSpectrum.h"
 #include "dsp/TrDecibels.h"
+#include "hosting/TrReportedLatency.h"
+#include "render/TrSettle.h"
 
 #include <cmath>
 

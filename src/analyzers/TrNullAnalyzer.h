@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrRender.h"
 #include "hosting/TrPluginSlot.h"
+#include "render/TrRender.h"
 #include "results/TrNullRecords.h"
 
 /** Whether slots A and B really sound different: the same signal (pink noise, or the first 30 s

@@ -2,17 +2,18 @@
 
 #include "TrParamChecks.h"
 #include "TrSlotRun.h"
+#include "dsp/TrDecibels.h"
 #include "hosting/TrLv2Bundles.h"
 #include "hosting/TrLv2Probe.h"
 #include "hosting/TrReportedLatency.h"
-#include "dsp/TrDecibels.h"
+#include "results/TrBlockSize.h"
 
 #include <cmath>
 #include <optional>
 
 namespace
 {
-constexpr int referenceBlockSize = 512;
+constexpr int referenceBlockSize = TrBlock::size;
 
 /** Hands the plugin back prepared as the slot says, however the run ends. */
 class RestorePrepare

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrRender.h"
 #include "hosting/TrPluginSlot.h"
+#include "render/TrRender.h"
 #include "results/TrPerfRecords.h"
 
 /** What a plugin costs in processor time: processBlock timed at several block sizes, split by a

@@ -1,19 +1,20 @@
 #include "TrApp.h"
 
 #include "TrBenchJson.h"
-#include "TrConsole.h"
-#include "TrCrashLog.h"
 #include "TrModeDispatch.h"
 #include "TrStopSignals.h"
 #include "TrWindowLock.h"
+#include "base/TrConsole.h"
+#include "base/TrCrashLog.h"
 #include "hosting/TrPrivateTemp.h"
 #include "hosting/TrScanApart.h"
+#include "look/UxFonts.h"
 #include "settings/TrSettings.h"
-#include "ui/UxFonts.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -86,7 +87,7 @@ void TrApplication::initialise (const juce::String&)
     if (args[0] == TrScanApart::modeFlag)
     {
         TrCrashLog::noteMode ("window (plugin scan)");
-        setApplicationReturnValue (TrScanApart::describe (args[1]));
+        std::cout << TrScanApart::describe (args[1]) << std::endl;
         quit();
         return;
     }
@@ -144,7 +145,7 @@ void TrApplication::initialise (const juce::String&)
     // debugged in the window's process.
     TrSlotManager::hostApartByDefault = ! args.contains ("--in-process");
 
-    UxFonts::initialize();
+    std::cerr << UxFonts::initialize() << std::endl;
     lookAndFeel = std::make_unique<UxLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     mainWindow = std::make_unique<TrMainWindow> (getApplicationName());

@@ -2,7 +2,7 @@
 
 #include "TrMainWindow.h"
 #include "hosting/TrPluginHost.h"
-#include "ui/UxLookAndFeel.h"
+#include "look/UxLookAndFeel.h"
 
 /** The process's application object: installs the crash handler, then runs one headless mode
     chosen by a command-line flag, or opens the main window when no flag is present, or (with the

@@ -27,15 +27,6 @@ bool parseInteger (const juce::String& text, int& value)
     value = static_cast<int> (number);
     return true;
 }
-
-const juce::StringArray* choicesOf (const TrModeSyntax& syntax, const juce::String& option)
-{
-    for (const auto& choice : syntax.choices)
-        if (choice.first == option)
-            return &choice.second;
-
-    return nullptr;
-}
 }
 
 TrBenchArgs::TrBenchArgs (const juce::StringArray& args, const TrModeSyntax& syntax)
@@ -63,16 +54,15 @@ juce::String TrBenchArgs::read (const juce::StringArray& args, const TrModeSynta
             continue;
         }
 
-        if (syntax.switches.contains (word))
+        using Kind = TrModeOption::Kind;
+        const auto* option = syntax.option (word);
+        if (option != nullptr && option->kind == Kind::flag)
         {
             values[word].add ({});
             continue;
         }
 
-        const auto* choices = choicesOf (syntax, word);
-        const auto takesValue = choices != nullptr || syntax.numbers.contains (word) || syntax.integers.contains (word)
-                             || syntax.texts.contains (word) || syntax.repeatable.contains (word);
-        if (! takesValue)
+        if (option == nullptr)
         {
             double number = 0.0;
             if (word.startsWith ("-") && ! parseNumber (word, number))
@@ -90,14 +80,14 @@ juce::String TrBenchArgs::read (const juce::StringArray& args, const TrModeSynta
 
         double number = 0.0;
         int whole = 0;
-        if (syntax.numbers.contains (word) && ! parseNumber (value, number))
+        if (option->kind == Kind::number && ! parseNumber (value, number))
             return word + " must be a number, got " + value;
-        if (syntax.integers.contains (word) && ! parseInteger (value, whole))
+        if (option->kind == Kind::integer && ! parseInteger (value, whole))
             return word + " must be a whole number, got " + value;
-        if (choices != nullptr && ! choices->contains (value))
-            return word + " must be " + choices->joinIntoString (" or ") + ", got " + value;
+        if (option->kind == Kind::choice && ! option->choices.contains (value))
+            return word + " must be " + option->choices.joinIntoString (" or ") + ", got " + value;
 
-        if (! syntax.repeatable.contains (word))
+        if (option->kind != Kind::repeatable)
             values[word].clear();
         values[word].add (value);
     }

@@ -1,12 +1,17 @@
 #include "TrBenchRun.h"
 
 #include "TrBenchJson.h"
-#include "TrConsole.h"
+#include "base/TrConsole.h"
 #include "hosting/TrApplyParams.h"
 #include "hosting/TrReportedLatency.h"
 
 namespace TrBenchRun
 {
+void printSetLine (const juce::String& line)
+{
+    TrConsole::print (line + "\n");
+}
+
 int fail (const juce::String& text)
 {
     TrConsole::print ("error: " + text + "\n");
@@ -17,7 +22,7 @@ int fail (const juce::String& text)
 std::optional<TrBenchArgs> readArgs (const juce::StringArray& args, const juce::String& flag)
 {
     const auto& syntax = TrModeSyntaxes::of (flag);
-    if (syntax.switches.contains ("--json") && args.contains ("--json"))
+    if (syntax.option ("--json") != nullptr && args.contains ("--json"))
         TrBenchJson::begin (flag);
 
     TrBenchArgs options (args, syntax);
@@ -31,8 +36,8 @@ std::optional<TrBenchArgs> readArgs (const juce::StringArray& args, const juce::
     {
         if (options.path (i).isEmpty())
         {
-            TrConsole::print (syntax.usage + "\n");
-            TrBenchJson::fail (syntax.usage);
+            TrConsole::print (syntax.usage() + "\n");
+            TrBenchJson::fail (syntax.usage());
             return std::nullopt;
         }
     }
@@ -59,7 +64,7 @@ bool load (TrPluginSlot& slot, const juce::String& path, double prepareRate, con
 
     const juce::ScopedLock sl (slot.lock);
     if (! assignments.isEmpty())
-        if (const auto problem = applyParams (*slot.instance, assignments, paramOption); problem.isNotEmpty())
+        if (const auto problem = applyParams (*slot.instance, assignments, paramOption, printSetLine); problem.isNotEmpty())
         {
             fail (problem);
             return false;

@@ -2,9 +2,10 @@
 
 #include "TrBenchArgs.h"
 #include "TrBenchJson.h"
-#include "TrConsole.h"
-#include "dsp/TrRender.h"
+#include "base/TrConsole.h"
 #include "hosting/TrSlotManager.h"
+#include "render/TrRender.h"
+#include "results/TrBlockSize.h"
 #include "verdicts/TrVerdict.h"
 
 #include <optional>
@@ -13,10 +14,13 @@
 namespace TrBenchRun
 {
     /** Every bench mode prepares its plugins with this block size. */
-    inline constexpr int blockSize = 512;
+    inline constexpr int blockSize = TrBlock::size;
 
     /** Prints "error: " + text and gives the failure status 1. */
     int fail (const juce::String& text);
+
+    /** Prints a "set" line of applyParams as the plugin takes the value. */
+    void printSetLine (const juce::String& line);
 
     /** Reads a mode's command line against its syntax. A problem prints "error: " + it, a
         missing plugin path the mode's usage line; either way the mode ends with status 1

@@ -2,9 +2,9 @@
 
 #include "TrBenchArgs.h"
 #include "TrBenchRun.h"
-#include "TrConsole.h"
 #include "analyzers/TrHarmonicsAnalyzer.h"
 #include "analyzers/TrParamChecks.h"
+#include "base/TrConsole.h"
 #include "base/TrSafeFiles.h"
 #include "chart/TrChartBuilder.h"
 #include "export/TrFileWrite.h"
@@ -12,10 +12,11 @@
 #include "export/TrVideoExporter.h"
 #include "hosting/TrApplyParams.h"
 #include "hosting/TrLv2Bundles.h"
+#include "look/UxFonts.h"
+#include "look/UxPanelTheme.h"
 #include "results/TrNumberFormat.h"
 #include "settings/TrSettings.h"
-#include "ui/UxFonts.h"
-#include "ui/UxPanelTheme.h"
+#include "view/TrReadoutRows.h"
 
 #include <atomic>
 #include <cmath>
@@ -145,16 +146,6 @@ juce::String expandHome (const juce::String& path)
 }
 }
 
-std::vector<ReadoutChip> harmonicsChips (const TrHarmonicsResult& r)
-{
-    const auto measured = [] (double db) { return db > TrSentinel::notMeasuredDb && std::isfinite (db); };
-    return { { "THD", std::isfinite (r.thdDb) ? TrNumberFormat::percent (r.thdPercent) : juce::String ("n/a") },
-             { "ALIAS", measured (r.aliasPeakDb) ? fixed (r.aliasPeakDb, 1) + " dB" : juce::String ("-") },
-             { "TP", r.truePeakDb < -500.0 || ! std::isfinite (r.truePeakDb) ? juce::String ("-") : fixed (r.truePeakDb, 2) + " dBTP" },
-             { "LAT", juce::String (r.latencySamples) + " smp" },
-             { "CPU", TrNumberFormat::whole (r.cpuNsPerSample) + " ns/smp" } };
-}
-
 TrReportCard::Meta cardMeta (const TrHarmonicsResult& r, const juce::String& names)
 {
     return { "HARMONICS", names,
@@ -200,7 +191,7 @@ int runCardBenchMode (const juce::StringArray& args)
     if (const auto problem = outputProblem (*options, output, false); problem.isNotEmpty())
         return TrBenchRun::fail (problem);
 
-    UxFonts::load(); // headless: a report on stderr would be noise to a script
+    UxFonts::initialize(); // its line unprinted: headless, it would be noise to a script
     TrSlotManager manager;
     auto& slot = manager.slot (0);
     if (! TrBenchRun::load (slot, plugin, params.sampleRate, {}))
@@ -211,7 +202,7 @@ int runCardBenchMode (const juce::StringArray& args)
         return TrBenchRun::fail (r.error);
 
     const auto model = singleCardModel (r);
-    const std::vector<ReadoutRow> rows { { 0, {}, harmonicsChips (r) } };
+    const std::vector<ReadoutRow> rows { { 0, {}, toneChips (r) } };
     const std::vector<TrVerdict::SlotVerdict> verdicts { { 0, TrVerdict::forHarmonics (r) } };
     const auto scale = static_cast<float> (options->number ("--scale", 2.0));
     return writeCard (model, rows, verdicts, cardMeta (r, r.pluginName), scale, output) ? 0 : 1;
@@ -234,7 +225,7 @@ int runCardAbBenchMode (const juce::StringArray& args)
     if (! views.contains (view))
         return TrBenchRun::fail ("--view must be spectrum, mirror or spurs, got " + options->text ("--view"));
 
-    UxFonts::load(); // headless: a report on stderr would be noise to a script
+    UxFonts::initialize(); // its line unprinted: headless, it would be noise to a script
     TrSettings settings;
     TrSlotManager manager;
     std::array<TrHarmonicsResult, 2> results;
@@ -274,7 +265,7 @@ int runCardAbBenchMode (const juce::StringArray& args)
         if (const auto assignments = options->all ("--param" + letter); ! assignments.isEmpty())
         {
             const juce::ScopedLock hold (slot.lock);
-            if (const auto problem = applyParams (*slot.instance, assignments, "--param" + letter); problem.isNotEmpty())
+            if (const auto problem = applyParams (*slot.instance, assignments, "--param" + letter, TrBenchRun::printSetLine); problem.isNotEmpty())
                 return TrBenchRun::fail (problem);
         }
 
@@ -328,7 +319,7 @@ int runCardAbBenchMode (const juce::StringArray& args)
             model.traces[0].bandPartner = 1;
     }
 
-    const std::vector<ReadoutRow> rows { { 0, {}, harmonicsChips (a) }, { 1, {}, harmonicsChips (b) } };
+    const std::vector<ReadoutRow> rows { { 0, {}, toneChips (a) }, { 1, {}, toneChips (b) } };
     const auto verdictA = TrVerdict::forHarmonics (a);
     const auto verdictB = TrVerdict::forHarmonics (b);
     const std::vector<TrVerdict::SlotVerdict> verdicts { { 0, verdictA }, { 1, verdictB } };
@@ -342,8 +333,8 @@ int runCardAbBenchMode (const juce::StringArray& args)
 
     const auto boardFile = scoreboardBeside (juce::File::getCurrentWorkingDirectory().getChildFile (output));
     const std::vector<TrReportCard::ScoreRow> score {
-        { 0, a.pluginName, {}, harmonicsChips (a), verdictA.grade, verdictA.text, verdictA.detail },
-        { 1, b.pluginName, {}, harmonicsChips (b), verdictB.grade, verdictB.text, verdictB.detail }
+        { 0, a.pluginName, {}, toneChips (a), verdictA.grade, verdictA.text, verdictA.detail },
+        { 1, b.pluginName, {}, toneChips (b), verdictB.grade, verdictB.text, verdictB.detail }
     };
     if (const auto board = TrReportCard::exportScoreboardPng (score, meta, scale, boardFile); board.failed())
         return TrBenchRun::fail (board.getErrorMessage());

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "results/TrHarmonicsRecords.h"
-#include "chart/TrChart.h"
 #include "export/TrReportCard.h"
-#include "ui/TrReadout.h"
+#include "results/TrHarmonicsRecords.h"
+#include "view/TrChart.h"
+#include "view/TrReadout.h"
 
 /** --bench-card: one plugin's harmonics report card as a PNG. */
 int runCardBenchMode (const juce::StringArray& args);
@@ -18,5 +18,3 @@ TrChart::Model singleCardModel (const TrHarmonicsResult& result);
 /** The card's header and footer texts for a result, with the plugin names given. */
 TrReportCard::Meta cardMeta (const TrHarmonicsResult& result, const juce::String& pluginNames);
 
-/** The five values a harmonics card shows: THD, ALIAS, TP, LAT, CPU. */
-std::vector<ReadoutChip> harmonicsChips (const TrHarmonicsResult& result);

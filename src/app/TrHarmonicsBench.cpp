@@ -2,9 +2,9 @@
 
 #include "TrBenchArgs.h"
 #include "TrBenchRun.h"
-#include "TrConsole.h"
 #include "analyzers/TrHarmonicsAnalyzer.h"
 #include "analyzers/TrParamChecks.h"
+#include "base/TrConsole.h"
 #include "results/TrNumberFormat.h"
 #include "verdicts/TrVerdict.h"
 

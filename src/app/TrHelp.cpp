@@ -1,7 +1,7 @@
 #include "TrHelp.h"
 
-#include "TrConsole.h"
 #include "TrModeSyntax.h"
+#include "base/TrConsole.h"
 
 int runHelpMode (const juce::StringArray&)
 {

@@ -6,6 +6,7 @@
 #include "analyzers/TrFreqResponseAnalyzer.h"
 #include "analyzers/TrHarmonicsAnalyzer.h"
 #include "analyzers/TrParamChecks.h"
+#include "results/TrCheckupRecipe.h"
 #include "results/TrLatencyRule.h"
 #include "results/TrNumberFormat.h"
 
@@ -126,17 +127,11 @@ int runCheckupBenchMode (const juce::StringArray& args)
     if (! TrBenchRun::load (slot, options->path(), rate, options->all ("--param")))
         return 1;
 
-    TrHarmonicsAnalyzer::Params tone;
-    TrFreqResponseAnalyzer::Params curve;
-    TrChecksAnalyzer::Params checks;
-    tone.sampleRate = curve.sampleRate = checks.sampleRate = rate;
-    tone.blockSize = curve.blockSize = checks.blockSize = TrBenchRun::blockSize;
-    curve.repeat = true;
-
     // A failing analyzer does not stop the checkup: its verdict tells of the failure.
-    const auto harmonicsResult = TrHarmonicsAnalyzer::run (slot, tone, nullptr, {});
-    const auto curveResult = TrFreqResponseAnalyzer::run (slot, curve, nullptr, {});
-    const auto checksResult = TrChecksAnalyzer::run (slot, checks, nullptr, {});
+    const auto recipe = TrCheckupRecipe::at (rate);
+    const auto harmonicsResult = TrHarmonicsAnalyzer::run (slot, recipe.tone, nullptr, {});
+    const auto curveResult = TrFreqResponseAnalyzer::run (slot, recipe.curve, nullptr, {});
+    const auto checksResult = TrChecksAnalyzer::run (slot, recipe.checks, nullptr, {});
     const auto checkup = TrVerdict::forCheckup (&harmonicsResult, &curveResult, &checksResult);
 
     juce::String out;

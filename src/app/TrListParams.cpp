@@ -1,7 +1,7 @@
 #include "TrListParams.h"
 
 #include "TrBenchRun.h"
-#include "TrConsole.h"
+#include "base/TrConsole.h"
 #include "hosting/TrPluginSlot.h"
 #include "hosting/TrSlotManager.h"
 

@@ -3,11 +3,12 @@
 #include "TrBenchRun.h"
 #include "analyzers/TrFreqResponseAnalyzer.h"
 #include "analyzers/TrParamChecks.h"
+#include "base/TrSafeFiles.h"
 #include "engines/TrLiveEngine.h"
 #include "export/TrFileWrite.h"
 #include "hosting/TrPrivateTemp.h"
-#include "base/TrSafeFiles.h"
 #include "results/TrNumberFormat.h"
+#include "ui/TrLiveView.h"
 
 #include <cerrno>
 #include <cmath>
@@ -72,9 +73,11 @@ std::vector<TrCurveResult> liveSnapshot (TrSlotManager& manager, double sampleRa
     const auto start = juce::Time::getMillisecondCounter();
     const auto duration = static_cast<juce::uint32> (seconds * 1000.0);
     std::vector<TrCurveResult> snapshot;
+    int startsPrinted = 0;
     while (juce::Time::getMillisecondCounter() - start < duration)
     {
         juce::Thread::sleep (100);
+        TrLiveView::printCurveStarts (engine, startsPrinted);
         if (auto latest = engine.curveResults(); ! latest.empty())
         {
             snapshot = std::move (latest);
@@ -82,6 +85,7 @@ std::vector<TrCurveResult> liveSnapshot (TrSlotManager& manager, double sampleRa
                 break;
         }
     }
+    TrLiveView::printCurveStarts (engine, startsPrinted);
     engine.setSettings ({});
 
     const juce::ScopedLock sl (slot.lock);

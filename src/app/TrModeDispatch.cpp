@@ -1,16 +1,11 @@
 #include "TrModeDispatch.h"
 
 #include "TrBenchJson.h"
-#include "TrCardBench.h"
-#include "TrConsole.h"
-#include "TrDynamicsBench.h"
-#include "TrHarmonicsBench.h"
 #include "TrHelp.h"
-#include "TrHonestyBench.h"
-#include "TrListParams.h"
-#include "TrLiveBench.h"
-#include "TrPerfBench.h"
-#include "TrResponseBench.h"
+#include "TrModeSyntax.h"
+#include "base/TrConsole.h"
+
+#include <algorithm>
 
 #include <new>
 #include <stdexcept>
@@ -20,24 +15,16 @@ namespace TrModeDispatch
 const std::vector<Mode>& modes()
 {
     // Help and version come first: asked beside a mode, they answer the question instead.
-    static const std::vector<Mode> table {
-        { "--help", runHelpMode },
-        { "-h", runHelpMode },
-        { "--version", runVersionMode },
-        { "--bench", runHarmonicsBenchMode },
-        { "--bench-curve", runCurveBenchMode },
-        { "--bench-null", runNullBenchMode },
-        { "--bench-dyn", runDynamicsBenchMode },
-        { "--bench-thd", runThdBenchMode },
-        { "--bench-imd", runImdBenchMode },
-        { "--bench-perf", runPerfBenchMode },
-        { "--bench-live", runLiveBenchMode },
-        { "--bench-checkup", runCheckupBenchMode },
-        { "--bench-checks", runChecksBenchMode },
-        { "--list-params", runListParamsMode },
-        { "--bench-card-ab", runCardAbBenchMode },
-        { "--bench-card", runCardBenchMode },
-    };
+    static const auto table = [] {
+        std::vector<Mode> list { { "--help", runHelpMode }, { "-h", runHelpMode }, { "--version", runVersionMode } };
+        std::vector<const TrModeSyntax*> byPrecedence;
+        for (const auto& syntax : TrModeSyntaxes::all())
+            byPrecedence.push_back (&syntax);
+        std::sort (byPrecedence.begin(), byPrecedence.end(), [] (auto* x, auto* y) { return x->precedence < y->precedence; });
+        for (const auto* syntax : byPrecedence)
+            list.push_back ({ syntax->flag.toRawUTF8(), syntax->run });
+        return list;
+    }();
     return table;
 }
 

@@ -1,119 +1,131 @@
 #include "TrModeSyntax.h"
 
+#include "TrCardBench.h"
+#include "TrDynamicsBench.h"
+#include "TrHarmonicsBench.h"
+#include "TrHonestyBench.h"
+#include "TrListParams.h"
+#include "TrLiveBench.h"
+#include "TrPerfBench.h"
+#include "TrResponseBench.h"
+
+const TrModeOption* TrModeSyntax::option (const juce::String& name) const
+{
+    for (const auto& o : options)
+        if (o.name == name)
+            return &o;
+    return nullptr;
+}
+
+juce::String TrModeSyntax::synopsis() const
+{
+    juce::String text ("TESTRIG " + flag + " " + operands);
+    for (const auto& o : options)
+    {
+        if (! o.shown)
+            continue;
+        text << " [" << o.name;
+        if (o.kind != TrModeOption::Kind::flag)
+            text << " " << (o.kind == TrModeOption::Kind::choice ? o.choices.joinIntoString ("|") : o.value);
+        text << (o.kind == TrModeOption::Kind::repeatable ? "]..." : "]");
+    }
+    return text;
+}
+
+juce::String TrModeSyntax::usage() const
+{
+    return "usage: " + synopsis();
+}
+
 namespace TrModeSyntaxes
 {
 namespace
 {
-const juce::StringArray benchCommon { "--sr" };
+using Kind = TrModeOption::Kind;
 
-TrModeSyntax bench (const juce::String& flag, const juce::String& usage, const juce::String& synopsis, const juce::String& purpose)
+TrModeOption number (const juce::String& name, const juce::String& value) { return { name, Kind::number, value, {} }; }
+TrModeOption integer (const juce::String& name, const juce::String& value) { return { name, Kind::integer, value, {} }; }
+TrModeOption text (const juce::String& name, const juce::String& value) { return { name, Kind::text, value, {} }; }
+TrModeOption choice (const juce::String& name, const juce::StringArray& words) { return { name, Kind::choice, {}, words }; }
+TrModeOption repeatable (const juce::String& name) { return { name, Kind::repeatable, "name=value", {} }; }
+TrModeOption flag (const juce::String& name) { return { name, Kind::flag, {}, {} }; }
+
+/** A report mode: its own options, then the rate and the parameters that every one takes, and
+    --json where it can print its report as JSON. */
+TrModeSyntax report (const juce::String& modeFlag, int precedence, TrModeSyntax::Run run, std::vector<TrModeOption> own,
+                     const juce::String& purpose, bool json = true)
 {
     TrModeSyntax s;
-    s.flag = flag;
-    s.numbers = benchCommon;
-    s.repeatable = { "--param" };
-    s.switches = { "--json" };
-    s.usage = usage;
-    s.synopsis = synopsis;
+    s.flag = modeFlag;
+    s.precedence = precedence;
+    s.run = run;
+    s.options = std::move (own);
+    s.options.push_back (number ("--sr", "rate"));
+    if (s.option ("--paramA") == nullptr)
+    {
+        s.options.push_back (repeatable ("--param"));
+        s.options.back().shown = false;
+    }
+    if (json)
+    {
+        s.options.push_back (flag ("--json"));
+        s.options.back().shown = false;
+    }
     s.purpose = purpose;
     return s;
 }
 
 std::vector<TrModeSyntax> table()
 {
-    std::vector<TrModeSyntax> modes;
-
-    auto one = bench ("--bench", "usage: TESTRIG --bench <path> [--freq hz] [--level db] [--sr rate]",
-                      "TESTRIG --bench <plugin> [--freq hz] [--level db] [--fft n]",
-                      "one tone: THD, THD+N, aliasing, spurs, noise, DC, true peak");
-    one.numbers.addArray ({ "--freq", "--level" });
-    one.integers = { "--fft" };
-    modes.push_back (one);
-
-    auto thd = bench ("--bench-thd", "usage: TESTRIG --bench-thd <path> [--vs freq|level] [--freq hz] [--level db] [--sr rate]",
-                      "TESTRIG --bench-thd <plugin> [--vs freq|level] [--freq hz] [--level db] [--points n]",
-                      "THD, THD+N, aliasing and H2-H5 over frequency or level");
-    thd.numbers.addArray ({ "--freq", "--level" });
-    thd.integers = { "--points" };
-    thd.choices = { { "--vs", { "freq", "level" } } };
-    modes.push_back (thd);
-
-    auto imd = bench ("--bench-imd", "usage: TESTRIG --bench-imd <path> [--imd smpte|ccif] [--level db] [--sr rate]",
-                      "TESTRIG --bench-imd <plugin> [--imd smpte|ccif] [--level db] [--fft n]",
-                      "two-tone intermodulation");
-    imd.numbers.add ("--level");
-    imd.integers = { "--fft" };
-    imd.choices = { { "--imd", { "smpte", "ccif" } } };
-    modes.push_back (imd);
-
-    auto curve = bench ("--bench-curve", "usage: TESTRIG --bench-curve <path> [--level db] [--channel left|right|mid|side] [--sr rate]",
-                        "TESTRIG --bench-curve <plugin> [--level db] [--channel left|right|mid|side]",
-                        "frequency response, latency, polarity, phase");
-    curve.numbers.add ("--level");
-    curve.choices = { { "--channel", { "left", "right", "mid", "side" } } };
-    modes.push_back (curve);
-
-    auto null = bench ("--bench-null", "usage: TESTRIG --bench-null <path A> <path B> [--file sound] [--sr rate]",
-                       "TESTRIG --bench-null <plugin A> <plugin B> [--file sound] [--paramA name=value]... [--paramB name=value]...",
-                       "loudness-matched, aligned null test of A against B");
-    null.paths = 2;
-    null.texts = { "--file" };
-    null.repeatable = { "--paramA", "--paramB" };
-    modes.push_back (null);
-
-    auto dyn = bench ("--bench-dyn", "usage: TESTRIG --bench-dyn <path> [--runs n] [--sc] [--burst db|auto] [--sr rate]",
-                      "TESTRIG --bench-dyn <plugin> [--runs n] [--sc] [--burst db|auto]",
-                      "compressor curve, attack, release (status 2: the runs disagree)");
-    dyn.integers = { "--runs" };
-    dyn.texts = { "--burst" };
-    dyn.switches.add ("--sc");
-    modes.push_back (dyn);
-
-    auto perf = bench ("--bench-perf", "usage: TESTRIG --bench-perf <path> [--sr rate] [--seconds n]",
-                       "TESTRIG --bench-perf <plugin> [--seconds n]",
-                       "cost per sample and per call at several block sizes, denormals");
-    perf.numbers.add ("--seconds");
-    modes.push_back (perf);
-
-    TrModeSyntax live;
-    live.flag = "--bench-live";
-    live.numbers = { "--sr", "--seconds", "--level" };
-    live.texts = { "--csv" };
-    live.repeatable = { "--param" };
-    live.usage = "usage: TESTRIG --bench-live <path> [--seconds n] [--level db] [--sr rate] [--csv file]";
-    live.synopsis = "TESTRIG --bench-live <plugin> [--seconds n] [--level db] [--csv file]";
-    live.purpose = "the live response estimate against the sweep, both written to a CSV file (--csv, or one in $XDG_RUNTIME_DIR)";
-    modes.push_back (live);
-
-    modes.push_back (bench ("--bench-checks", "usage: TESTRIG --bench-checks <path> [--sr rate]",
-                            "TESTRIG --bench-checks <plugin>", "latency, bypass, polarity, DC and noise honesty"));
-    modes.push_back (bench ("--bench-checkup", "usage: TESTRIG --bench-checkup <path> [--sr rate]",
-                            "TESTRIG --bench-checkup <plugin>", "harmonics, response and honesty graded together"));
+    std::vector<TrModeSyntax> modes {
+        report ("--bench", 0, runHarmonicsBenchMode, { number ("--freq", "hz"), number ("--level", "db"), integer ("--fft", "n") },
+                "one tone: THD, THD+N, aliasing, spurs, noise, DC, true peak"),
+        report ("--bench-thd", 4, runThdBenchMode,
+                { choice ("--vs", { "freq", "level" }), number ("--freq", "hz"), number ("--level", "db"), integer ("--points", "n") },
+                "THD, THD+N, aliasing and H2-H5 over frequency or level"),
+        report ("--bench-imd", 5, runImdBenchMode, { choice ("--imd", { "smpte", "ccif" }), number ("--level", "db"), integer ("--fft", "n") },
+                "two-tone intermodulation"),
+        report ("--bench-curve", 1, runCurveBenchMode, { number ("--level", "db"), choice ("--channel", { "left", "right", "mid", "side" }) },
+                "frequency response, latency, polarity, phase"),
+        report ("--bench-null", 2, runNullBenchMode, { text ("--file", "sound"), repeatable ("--paramA"), repeatable ("--paramB") },
+                "loudness-matched, aligned null test of A against B"),
+        report ("--bench-dyn", 3, runDynamicsBenchMode, { integer ("--runs", "n"), flag ("--sc"), text ("--burst", "db|auto") },
+                "compressor curve, attack, release (status 2: the runs disagree)"),
+        report ("--bench-perf", 6, runPerfBenchMode, { number ("--seconds", "n") },
+                "cost per sample and per call at several block sizes, denormals"),
+        report ("--bench-live", 7, runLiveBenchMode, { number ("--seconds", "n"), number ("--level", "db"), text ("--csv", "file") },
+                "the live response estimate against the sweep, both written to a CSV file (--csv, or one in $XDG_RUNTIME_DIR)", false),
+        report ("--bench-checks", 9, runChecksBenchMode, {}, "latency, bypass, polarity, DC and noise honesty"),
+        report ("--bench-checkup", 8, runCheckupBenchMode, {}, "harmonics, response and honesty graded together"),
+    };
+    modes[4].operands = "<plugin A> <plugin B>";
+    modes[4].paths = 2;
 
     TrModeSyntax card;
     card.flag = "--bench-card";
+    card.precedence = 12;
+    card.run = runCardBenchMode;
+    card.operands = "<plugin> <out.png>";
     card.paths = 2;
-    card.numbers = { "--freq", "--level", "--scale" };
-    card.usage = "usage: TESTRIG --bench-card <path> <out.png> [--freq hz] [--level db] [--scale n]";
-    card.synopsis = "TESTRIG --bench-card <plugin> <out.png> [--freq hz] [--level db] [--scale n]";
+    card.options = { number ("--freq", "hz"), number ("--level", "db"), number ("--scale", "n") };
     card.purpose = "the harmonics report card as a picture";
     modes.push_back (card);
 
     TrModeSyntax cardAb;
     cardAb.flag = "--bench-card-ab";
-    cardAb.numbers = { "--freq", "--level", "--scale" };
-    cardAb.texts = { "--view", "--slotA", "--slotB", "--nameA", "--nameB" };
-    cardAb.repeatable = { "--paramA", "--paramB" };
-    cardAb.usage = "usage: TESTRIG --bench-card-ab <out.png|.mp4> [--freq hz] [--level db] [--scale n] [--view spectrum|mirror|spurs] "
-                   "[--slotA path] [--slotB path] [--paramA name=0..1]... [--paramB name=0..1]... [--nameA label] [--nameB label]";
-    cardAb.synopsis = "TESTRIG --bench-card-ab <out.png> [--slotA plugin] [--slotB plugin] [--view spectrum|mirror|spurs] [--freq hz] [--level db] [--scale n]";
+    cardAb.precedence = 11;
+    cardAb.run = runCardAbBenchMode;
+    cardAb.operands = "<out.png|.mp4>";
+    cardAb.options = { number ("--freq", "hz"), number ("--level", "db"), number ("--scale", "n"),
+                       text ("--view", "spectrum|mirror|spurs"), text ("--slotA", "plugin"), text ("--slotB", "plugin"),
+                       repeatable ("--paramA"), repeatable ("--paramB"), text ("--nameA", "label"), text ("--nameB", "label") };
     cardAb.purpose = "two plugins' harmonics on one card, and a scoreboard beside it";
     modes.push_back (cardAb);
 
     TrModeSyntax list;
     list.flag = "--list-params";
-    list.usage = "usage: TESTRIG --list-params <path>";
-    list.synopsis = "TESTRIG --list-params <plugin>";
+    list.precedence = 10;
+    list.run = runListParamsMode;
     list.purpose = "the plugin's parameters: index, name, plain value and normalised position";
     modes.push_back (list);
 
@@ -139,15 +151,7 @@ const TrModeSyntax& of (const juce::String& flag)
 
 bool isKnownOption (const juce::String& option)
 {
-    for (const auto& mode : all())
-    {
-        const auto hasChoice = std::any_of (mode.choices.begin(), mode.choices.end(), [&] (const auto& c) { return c.first == option; });
-        if (mode.numbers.contains (option) || mode.integers.contains (option) || mode.texts.contains (option)
-            || mode.repeatable.contains (option) || mode.switches.contains (option) || hasChoice)
-            return true;
-    }
-
-    return false;
+    return std::any_of (all().begin(), all().end(), [&] (const TrModeSyntax& mode) { return mode.option (option) != nullptr; });
 }
 
 juce::String helpText()
@@ -155,7 +159,7 @@ juce::String helpText()
     juce::String text;
     text << "usage: TESTRIG <mode> <plugin> [options]    (without a mode: the window)\n\n";
     for (const auto& mode : all())
-        text << "  " << mode.synopsis << "\n      " << mode.purpose << "\n";
+        text << "  " << mode.synopsis() << "\n      " << mode.purpose << "\n";
 
     text << "  TESTRIG --help | -h | --version\n"
          << "  TESTRIG [--in-process]\n"

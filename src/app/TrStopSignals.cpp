@@ -1,6 +1,6 @@
 #include "TrStopSignals.h"
 
-#include "TrCrashLog.h"
+#include "base/TrCrashLog.h"
 #include "base/TrSafeFiles.h"
 
 #include <csignal>

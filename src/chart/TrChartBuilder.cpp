@@ -1,7 +1,7 @@
 #include "TrChartTabs.h"
-#include "ui/TrDrawn.h"
-#include "ui/TrSlotStyle.h"
-#include "ui/UxPanelTheme.h"
+#include "look/TrSlotStyle.h"
+#include "look/UxPanelTheme.h"
+#include "view/TrDrawn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrChart.h"
-#include "ui/TrViewState.h"
+#include "view/TrChart.h"
+#include "view/TrViewState.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrChart.h"
+#include "view/TrChart.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "TrChartGeometry.h"
 #include "TrChartView.h"
-#include "ui/UxFonts.h"
-#include "ui/UxPanelTheme.h"
+#include "look/UxFonts.h"
+#include "look/UxPanelTheme.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "TrChartView.h"
 
 #include "TrChartGeometry.h"
-#include "ui/UxFonts.h"
-#include "ui/UxPanelTheme.h"
+#include "look/UxFonts.h"
+#include "look/UxPanelTheme.h"
 
 #include <cmath>
 

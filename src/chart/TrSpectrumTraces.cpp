@@ -1,6 +1,6 @@
 #include "TrChartTabs.h"
-#include "ui/TrDrawn.h"
-#include "ui/UxPanelTheme.h"
+#include "look/UxPanelTheme.h"
+#include "view/TrDrawn.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "analyzers/TrNullSignal.h"
 #include "dsp/TrDecibels.h"
-#include "dsp/TrRender.h"
+#include "render/TrRender.h"
 #include "results/TrNullRecords.h"
 
 #include <cmath>

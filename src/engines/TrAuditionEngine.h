@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/TrChannelMode.h"
 #include "hosting/TrSlotManager.h"
+#include "render/TrChannelRoute.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

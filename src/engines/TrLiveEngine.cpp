@@ -1,11 +1,11 @@
 #include "TrLiveEngine.h"
 
 #include "analyzers/TrNullSignal.h"
-#include "dsp/TrRender.h"
 #include "hosting/TrReportedLatency.h"
+#include "render/TrRender.h"
 
 #include <algorithm>
-#include <iostream>
+#include <sstream>
 
 namespace
 {
@@ -26,6 +26,15 @@ TrLiveEngine::~TrLiveEngine()
     signalThreadShouldExit();
     notify();
     stopThread (3000);
+}
+
+juce::String TrLiveEngine::curveStartLine (double sampleRate)
+{
+    // In a standard stream's default number format: 85.3333 ms and 48000 Hz at 48 kHz.
+    std::ostringstream line;
+    line << "[TESTRIG] curve live START: window = " << TrLiveStimulus::Multisine::period << " samples ("
+         << TrLiveStimulus::Multisine::period * 1000.0 / std::max (sampleRate, 1.0) << " ms at " << sampleRate << " Hz)";
+    return line.str();
 }
 
 void TrLiveEngine::setSettings (const TrLiveSettings& settings)
@@ -168,9 +177,7 @@ void TrLiveEngine::reset()
     if (applied.mode == TrLiveSettings::Mode::curve)
     {
         multisine = TrLiveStimulus::Multisine::build (applied.levelDb);
-        std::cout << "[TESTRIG] curve live START: window = " << TrLiveStimulus::Multisine::period << " samples ("
-                  << TrLiveStimulus::Multisine::period * 1000.0 / std::max (applied.sampleRate, 1.0) << " ms at " << applied.sampleRate << " Hz)"
-                  << std::endl;
+        ++starts;
     }
     readLoopFile();
 

@@ -2,6 +2,8 @@
 
 #include "TrLiveFrames.h"
 #include "hosting/TrSlotManager.h"
+#include "render/TrChannelRoute.h"
+#include "results/TrBlockSize.h"
 
 #include <juce_core/juce_core.h>
 
@@ -41,8 +43,14 @@ public:
     /** How many frames have been published since the engine started; for pacing checks. */
     int framesPublished() const noexcept { return published.load(); }
 
+    /** How many times a curve stream has started (first, or again after a restart). */
+    int curveStarts() const noexcept { return starts.load(); }
+
+    /** The line a curve stream's start is announced with: its window and rate. */
+    static juce::String curveStartLine (double sampleRate);
+
     /** Stream blocks of this many samples. */
-    static constexpr int blockSize = 512;
+    static constexpr int blockSize = TrBlock::size;
 
     void run() override;
 
@@ -84,6 +92,7 @@ private:
     std::vector<TrNullResult> nulls;
     std::vector<TrScopeResult> scopes;
     std::atomic<int> published { 0 };
+    std::atomic<int> starts { 0 };
 
     // The engine thread's own.
     TrLiveSettings applied;

@@ -2,7 +2,7 @@
 
 #include "dsp/TrLoudness.h"
 #include "dsp/TrMiniFft.h"
-#include "dsp/TrRender.h"
+#include "render/TrRender.h"
 #include "results/TrErrorTexts.h"
 #include "verdicts/TrVerdict.h"
 

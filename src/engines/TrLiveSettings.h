@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/TrChannelMode.h"
+#include "results/TrChannelMode.h"
 
 /** What the live stream plays and analyses, as the window hands it over. */
 struct TrLiveSettings

@@ -1,6 +1,6 @@
 #include "TrMeasurementEngine.h"
 
-#include "hosting/TrMessageThread.h"
+#include "base/TrMessageThread.h"
 
 TrMeasurementEngine::TrMeasurementEngine()
     : juce::Thread ("TESTRIG measurement")

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TrReportCard.h"
-#include "ui/TrViewState.h"
+#include "view/TrViewState.h"
 
 /** The checkup of each slot that holds a plugin (empty names: empty slots): its first stored single
     tone, response and checks combined into the overall grade and the three categories. */

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chart/TrChart.h"
-#include "ui/TrReadout.h"
 #include "verdicts/TrVerdict.h"
+#include "view/TrChart.h"
+#include "view/TrReadout.h"
 
 /** The numbers behind a chart, its read-outs and its verdicts, as JSON or CSV text files. */
 namespace TrDataExport

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TrReportCard.h"
-#include "ui/TrViewState.h"
+#include "view/TrViewState.h"
 
 /** The EXPORT button's menu as a value: its items, which of them can be chosen now and why not,
     and the scoreboard rows made from the read-outs. The window shows it and carries out a choice. */

@@ -2,10 +2,10 @@
 
 #include "TrFileWrite.h"
 #include "chart/TrChartView.h"
-#include "ui/TrSlotStyle.h"
-#include "ui/TrTheme.h"
-#include "ui/UxFonts.h"
-#include "ui/UxPanelTheme.h"
+#include "look/TrSlotStyle.h"
+#include "look/TrTheme.h"
+#include "look/UxFonts.h"
+#include "look/UxPanelTheme.h"
 
 #include <algorithm>
 

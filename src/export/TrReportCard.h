@@ -1,8 +1,8 @@
 #pragma once
 
-#include "chart/TrChart.h"
-#include "ui/TrReadout.h"
 #include "verdicts/TrVerdict.h"
+#include "view/TrChart.h"
+#include "view/TrReadout.h"
 
 #include <juce_graphics/juce_graphics.h>
 

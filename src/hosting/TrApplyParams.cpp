@@ -1,6 +1,6 @@
 #include "TrApplyParams.h"
 
-#include "app/TrConsole.h"
+#include "results/TrBlockSize.h"
 #include "results/TrNumberFormat.h"
 
 #include <optional>
@@ -10,7 +10,7 @@ namespace
 constexpr int nameLength = 128;
 constexpr int textLength = 64;
 constexpr int settleBlocks = 50;
-constexpr int settleBlockSize = 512;
+constexpr int settleBlockSize = TrBlock::size;
 
 int findParameter (const juce::Array<juce::AudioProcessorParameter*>& params, const juce::String& name)
 {
@@ -50,7 +50,8 @@ void settle (juce::AudioPluginInstance& instance)
 }
 }
 
-juce::String applyParams (juce::AudioPluginInstance& instance, const juce::StringArray& assignments, const juce::String& option)
+juce::String applyParams (juce::AudioPluginInstance& instance, const juce::StringArray& assignments, const juce::String& option,
+                          const std::function<void (const juce::String&)>& onSet)
 {
     const auto& params = instance.getParameters();
     std::vector<std::pair<int, float>> settings;
@@ -77,8 +78,8 @@ juce::String applyParams (juce::AudioPluginInstance& instance, const juce::Strin
     {
         auto* p = params[index];
         p->setValueNotifyingHost (value);
-        TrConsole::print ("set [" + juce::String (index) + "] " + p->getName (nameLength) + " = "
-                          + p->getText (p->getValue(), textLength) + "\n");
+        if (onSet)
+            onSet ("set [" + juce::String (index) + "] " + p->getName (nameLength) + " = " + p->getText (p->getValue(), textLength));
     }
 
     settle (instance);

@@ -1,9 +1,9 @@
 #include "TrPluginHost.h"
 
-#include "TrMessageThread.h"
 #include "TrReportedLatency.h"
-#include "app/TrCrashLog.h"
 #include "base/TrClocks.h"
+#include "base/TrCrashLog.h"
+#include "base/TrMessageThread.h"
 #include "dsp/TrBlockCost.h"
 
 #include <sys/mman.h>

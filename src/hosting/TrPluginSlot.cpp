@@ -1,13 +1,14 @@
 #include "TrPluginSlot.h"
 
-#include "TrMessageThread.h"
+#include "base/TrMessageThread.h"
 
 #include "TrBinaryCheck.h"
 #include "TrLv2Bundles.h"
 #include "TrLv2Probe.h"
+#include "TrMainChannels.h"
 #include "TrModuleLock.h"
 #include "TrRemotePlugin.h"
-#include "app/TrCrashLog.h"
+#include "base/TrCrashLog.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "TrBundleStamp.h"
 #include "TrEditorWindow.h"
 #include "TrHostProtocol.h"
-#include "dsp/TrChannelMode.h"
+#include "results/TrChannelMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,15 +2,13 @@
 
 #include "TrHostProcess.h"
 
-#include <iostream>
-
 namespace
 {
 // The last line of a describing process that ended as it should; a crash report has none.
 constexpr const char* endLine = "TESTRIG scan end";
 }
 
-int TrScanApart::describe (const juce::String& bundle)
+juce::String TrScanApart::describe (const juce::String& bundle)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
@@ -19,8 +17,7 @@ int TrScanApart::describe (const juce::String& bundle)
     juce::XmlElement list ("KNOWNPLUGINS");
     for (auto* d : found)
         list.addChildElement (d->createXml().release());
-    std::cout << list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) << "\n" << endLine << std::endl;
-    return 0;
+    return list.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) + "\n" + endLine;
 }
 
 bool TrScanApart::findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,

@@ -12,9 +12,9 @@ public:
     /** The hidden mode flag of the describing process. */
     static constexpr const char* modeFlag = "--plugin-scan";
 
-    /** The describing process's side: prints the descriptions of the plugins in the VST3 bundle
-        and an end line; returns the exit status. */
-    static int describe (const juce::String& bundle);
+    /** The describing process's side: the descriptions of the plugins in the VST3 bundle and an
+        end line, for it to print. */
+    static juce::String describe (const juce::String& bundle);
 
     bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
                              const juce::String& fileOrIdentifier) override;

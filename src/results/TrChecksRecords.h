@@ -1,12 +1,13 @@
 #pragma once
 
+#include "TrBlockSize.h"
 #include "TrSlotRecord.h"
 
 /** Parameters of the honesty checks. */
 struct TrChecksParams
 {
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
     double toneHz = 997.0;
     double levelDb = -12.0;
     TrChannelMode channel = TrChannelMode::left;

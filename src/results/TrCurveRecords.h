@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrBlockSize.h"
 #include "TrSlotRecord.h"
 
 /** Parameters of the frequency-response sweep. */
@@ -7,7 +8,7 @@ struct TrCurveParams
 {
     double levelDb = -12.0;
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
     double sweepSeconds = 4.0;
     double tailSeconds = 1.5;
     int points = 2048;

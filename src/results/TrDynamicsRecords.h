@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrBlockSize.h"
 #include "TrSlotRecord.h"
 
 /** Parameters of the dynamics measurement: stepped tones for the transfer curve, then a
@@ -7,7 +8,7 @@
 struct TrDynamicsParams
 {
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
     double toneHz = 1000.0;
     double startDb = -60.0;
     double endDb = 6.0;

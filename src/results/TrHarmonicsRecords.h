@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrBlockSize.h"
 #include "TrSlotRecord.h"
 
 #include <array>
@@ -10,7 +11,7 @@ struct TrHarmonicsParams
     double frequencyHz = 1000.0;
     double levelDb = -6.0;
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
     int fftSize = 65536;
     TrChannelMode channel = TrChannelMode::left;
 };
@@ -22,7 +23,7 @@ struct TrThdSweepParams
     double levelDb = -6.0;
     double frequencyHz = 1000.0;
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
     int fftSize = 16384;
     int points = 31; // values below 2 count as 2
     TrChannelMode channel = TrChannelMode::left;
@@ -34,7 +35,7 @@ struct TrImdParams
     bool ccif = false; // false: SMPTE
     double levelDb = -6.0;
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
     int fftSize = 65536;
     TrChannelMode channel = TrChannelMode::left;
 };

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "TrBlockSize.h"
 #include "TrSlotRecord.h"
 
 /** Parameters of the null test of slot A against slot B. */
 struct TrNullParams
 {
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
     double seconds = 8.0;
     double levelDb = -18.0;
     juce::String file;                                 // empty: pink noise

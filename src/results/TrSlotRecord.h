@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/TrChannelMode.h"
+#include "TrChannelMode.h"
 
 #include <vector>
 

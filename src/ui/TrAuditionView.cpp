@@ -1,7 +1,7 @@
 #include "TrAuditionView.h"
 
-#include "TrSettingsSummary.h"
-#include "UxPanelTheme.h"
+#include "look/UxPanelTheme.h"
+#include "view/TrSettingsSummary.h"
 
 #include <cmath>
 

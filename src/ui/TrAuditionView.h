@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrViewState.h"
 #include "engines/TrAuditionEngine.h"
+#include "view/TrViewState.h"
 
 #include <juce_graphics/juce_graphics.h>
 

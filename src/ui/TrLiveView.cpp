@@ -1,5 +1,7 @@
 #include "TrLiveView.h"
 
+#include "base/TrConsole.h"
+
 TrLiveSettings TrLiveView::settingsFor (const TrViewState& state)
 {
     using Mode = TrLiveSettings::Mode;
@@ -89,4 +91,11 @@ std::vector<TrVerdict::SlotVerdict> TrGradeHold::apply (std::vector<TrVerdict::S
     for (auto& row : rows)
         row.verdict.grade = shown[keyOf (row.slot)];
     return rows;
+}
+
+void TrLiveView::printCurveStarts (const TrLiveEngine& engine, int& printed)
+{
+    const auto rate = engine.getSettings().sampleRate;
+    for (const auto starts = engine.curveStarts(); printed < starts; ++printed)
+        TrConsole::print (TrLiveEngine::curveStartLine (rate) + "\n");
 }

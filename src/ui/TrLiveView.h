@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TrViewState.h"
 #include "engines/TrLiveEngine.h"
 #include "verdicts/TrVerdict.h"
+#include "view/TrViewState.h"
 
 /** Between the window and the live engine: which live analysis a tab asks for, and the copy of
     its latest results into the tab's store. */
@@ -19,6 +19,10 @@ bool tabCanGoLive (TrTab tab);
 /** Replaces the active tab's store with the engine's latest results of its kind and marks it
     live; false when the tab has no live analysis. */
 bool copyResults (const TrLiveEngine& engine, TrViewState& state);
+
+/** Prints the start line of each curve stream the engine started since `printed`, which it
+    advances: one line per start, restarts included. */
+void printCurveStarts (const TrLiveEngine& engine, int& printed);
 }
 
 /** While live, a verdict's grade (its colour) changes only after it has held for five timer

@@ -2,7 +2,7 @@
 
 #include "TrAuditionView.h"
 #include "TrMessage.h"
-#include "UxFonts.h"
+#include "look/UxFonts.h"
 
 // The main component's audition: LISTEN, the keys, the device watch and the overlay.
 

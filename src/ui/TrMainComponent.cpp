@@ -1,13 +1,13 @@
 #include "TrMainComponent.h"
 
-#include "TrAnalyzerTabs.h"
 #include "TrAuditionView.h"
 #include "TrMessage.h"
-#include "TrReadoutRows.h"
 #include "TrWindowButtons.h"
-#include "app/TrConsole.h"
-#include "app/TrCrashLog.h"
-#include "settings/TrSessionRestore.h"
+#include "base/TrConsole.h"
+#include "base/TrCrashLog.h"
+#include "hosting/TrSessionRestore.h"
+#include "view/TrAnalyzerTabs.h"
+#include "view/TrReadoutRows.h"
 
 namespace
 {

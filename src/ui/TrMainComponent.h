@@ -1,13 +1,9 @@
 #pragma once
 
-#include "TrChipMenus.h"
-#include "TrChips.h"
 #include "TrLiveView.h"
 #include "TrMainLayout.h"
 #include "TrSlotStrip.h"
 #include "TrSlotWatch.h"
-#include "TrViewState.h"
-#include "UxPanelTheme.h"
 #include "chart/TrChartBuilder.h"
 #include "chart/TrChartView.h"
 #include "engines/TrAuditionEngine.h"
@@ -17,7 +13,11 @@
 #include "hosting/TrIdlePump.h"
 #include "hosting/TrPluginScanner.h"
 #include "hosting/TrSlotManager.h"
+#include "look/UxPanelTheme.h"
 #include "settings/TrSettings.h"
+#include "view/TrChipMenus.h"
+#include "view/TrChips.h"
+#include "view/TrViewState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -219,6 +219,7 @@ private:
     bool onboardSeen = false;
     bool liveMode = false;
     TrGradeHold gradeHold;
+    int curveStartsPrinted = 0; // live curve starts announced so far
     bool checkupShown = false;
     std::vector<std::pair<juce::Rectangle<float>, TrTab>> checkupTargets;
     /** Hover areas of the read-out strip and verdict band, rebuilt by every paint. */

@@ -1,8 +1,6 @@
 #include "TrMainComponent.h"
 
 #include "TrMessage.h"
-#include "TrReadoutRows.h"
-#include "TrSettingsSummary.h"
 #include "export/TrCheckupRows.h"
 #include "export/TrDataExport.h"
 #include "export/TrDesktopTools.h"
@@ -10,6 +8,8 @@
 #include "export/TrExportMenu.h"
 #include "export/TrFileWrite.h"
 #include "export/TrResidualWav.h"
+#include "view/TrReadoutRows.h"
+#include "view/TrSettingsSummary.h"
 
 // The main component's exports: the EXPORT menu, its files and the clipboard image.
 

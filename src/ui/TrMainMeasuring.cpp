@@ -1,10 +1,11 @@
 #include "TrMainComponent.h"
 
-#include "TrHold.h"
-#include "TrMeasurementRuns.h"
 #include "TrMessage.h"
-#include "TrReadoutRows.h"
-#include "app/TrCrashLog.h"
+#include "base/TrCrashLog.h"
+#include "engines/TrMeasurementRuns.h"
+#include "results/TrBlockSize.h"
+#include "view/TrHold.h"
+#include "view/TrReadoutRows.h"
 
 // The main component's measurement runs: MEASURE, CHECKUP, CANCEL and HOLD.
 
@@ -28,6 +29,7 @@ void TrMainComponent::timerCallback()
         repaint();
         return;
     }
+    TrLiveView::printCurveStarts (liveEngine, curveStartsPrinted);
     if (TrLiveView::copyResults (liveEngine, view))
     {
         gradeHold.advance (buildVerdictRows (view));
@@ -53,7 +55,7 @@ void TrMainComponent::runJob (std::function<void()> job, std::function<void()> o
             continue;
         // What a RELOAD after a crash during the run brings back.
         slot.keepState();
-        slot.prepare (view.chips.sampleRate, 512);
+        slot.prepare (view.chips.sampleRate, TrBlock::size);
     }
 
     auto done = [weak = juce::Component::SafePointer<TrMainComponent> (this), crashedBefore, onDone = std::move (onDone)] {

@@ -1,12 +1,12 @@
 #include "TrMainComponent.h"
 
-#include "TrAnalyzerTabs.h"
-#include "TrReadoutRows.h"
-#include "TrSlotStyle.h"
-#include "TrTheme.h"
 #include "TrWindowButtons.h"
-#include "UxFonts.h"
 #include "export/TrCheckupRows.h"
+#include "look/TrSlotStyle.h"
+#include "look/TrTheme.h"
+#include "look/UxFonts.h"
+#include "view/TrAnalyzerTabs.h"
+#include "view/TrReadoutRows.h"
 
 // How the main component draws its frame: everything here reads state and decides nothing.
 

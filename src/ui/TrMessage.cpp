@@ -1,7 +1,7 @@
 #include "TrMessage.h"
 
-#include "UxFonts.h"
-#include "UxPanelTheme.h"
+#include "look/UxFonts.h"
+#include "look/UxPanelTheme.h"
 
 using namespace UxPanelTheme;
 

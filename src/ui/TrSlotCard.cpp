@@ -2,10 +2,10 @@
 
 #include "TrMessage.h"
 #include "TrSlotMenu.h"
-#include "TrSlotStyle.h"
-#include "UxFonts.h"
-#include "UxPanelTheme.h"
 #include "hosting/TrPluginFiles.h"
+#include "look/TrSlotStyle.h"
+#include "look/UxFonts.h"
+#include "look/UxPanelTheme.h"
 
 namespace
 {

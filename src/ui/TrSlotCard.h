@@ -2,8 +2,8 @@
 
 #include "hosting/TrPluginScanner.h"
 #include "hosting/TrPluginSlot.h"
+#include "look/UxPanelTheme.h"
 #include "settings/TrSettings.h"
-#include "UxPanelTheme.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "TrSlotWatch.h"
 
-#include "settings/TrSessionRestore.h"
+#include "hosting/TrSessionRestore.h"
 
 TrSlotWatch::TrSlotWatch (TrSlotManager& s, TrSettings& st, std::function<bool()> isBusy)
     : slots (s), settings (st), busy (std::move (isBusy))

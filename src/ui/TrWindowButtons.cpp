@@ -1,6 +1,6 @@
 #include "TrWindowButtons.h"
 
-#include "TrTooltipTable.h"
+#include "view/TrTooltipTable.h"
 
 namespace
 {

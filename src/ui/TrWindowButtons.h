@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TrMainLayout.h"
-#include "TrReadout.h"
+#include "view/TrReadout.h"
 
 /** The run and export buttons of the window: where they are and what they explain. */
 namespace TrWindowButtons

@@ -1,5 +1,6 @@
 #include "TrVerdict.h"
 
+#include "results/TrBlockSize.h"
 #include "results/TrDcClaims.h"
 #include "results/TrDelayClaims.h"
 #include "results/TrNumberFormat.h"
@@ -120,10 +121,10 @@ Verdict forPerf (const TrPerfResult& r)
     else
     {
         // Judged at the block size that costs most: small blocks can cost many times what
-        // 512-sample blocks do.
-        const auto worstElsewhere = r.worstBlockSize > 0 && r.worstBlockSize != 512;
+        // blocks of the measurement's size do.
+        const auto worstElsewhere = r.worstBlockSize > 0 && r.worstBlockSize != TrBlock::size;
         const auto p = worstElsewhere ? r.worstPercentRealtime : r.percentRealtimeAt512;
-        const auto at = " at " + juce::String (worstElsewhere ? r.worstBlockSize : 512) + " samples";
+        const auto at = " at " + juce::String (worstElsewhere ? r.worstBlockSize : TrBlock::size) + " samples";
         const auto cost = TrNumberFormat::fixed (p, p < 10.0 ? 2 : 1) + " % of one core" + (worstElsewhere ? at : juce::String());
 
         if (p < 1.0)
@@ -138,7 +139,7 @@ Verdict forPerf (const TrPerfResult& r)
             verdict = { Grade::bad, "Cannot run in real time: " + cost + " - more than a whole core", {} };
     }
 
-    const auto bufferBudgetMs = 512.0 / r.sampleRate * 1000.0;
+    const auto bufferBudgetMs = TrBlock::size / r.sampleRate * 1000.0;
     if (r.worst512BlockMs > 0.8 * bufferBudgetMs)
         detail_::addWarning (verdict, "spikes up to " + TrNumberFormat::fixed (r.worst512BlockMs, 2) + " ms per buffer can crackle");
 

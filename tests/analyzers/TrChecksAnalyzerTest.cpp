@@ -169,7 +169,9 @@ TEST (Checks, OnlyWhatMovesByItselfAnswersTheTwoProbesApart)
         ASSERT_EQ (r.error, "") << c.mode;
         EXPECT_EQ (r.timeVariant, c.timeVariant) << c.mode;
         if (! c.timeVariant)
+        {
             EXPECT_NEAR (r.measuredLatency, 0.0, 0.05) << c.mode;
+        }
     }
 }
 

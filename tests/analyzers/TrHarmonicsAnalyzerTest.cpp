@@ -322,7 +322,9 @@ TEST (HarmonicsAnalyzer, WhatStaysPutIsNoModulation)
         EXPECT_LT (r.repeatDeltaDb, 0.01) << c.label;
         EXPECT_FALSE (r.timeVariant) << c.label;
         if (std::isfinite (c.truePeakDb))
+        {
             EXPECT_NEAR (r.truePeakDb, c.truePeakDb, 0.05) << c.label;
+        }
     }
 }
 

@@ -52,9 +52,10 @@ bool perSampleDominates (const TrPerfResult& r) { return r.perSampleNs * 1024.0 
 bool perCallDominates (const TrPerfResult& r) { return r.perBlockUs * 1000.0 > 4.0 * r.perSampleNs * 1024.0; }
 bool nearLinear (const TrPerfResult& r) { return std::abs (r.trimmedNsPerSample[0] / r.trimmedNsPerSample[2] - 1.0) <= 0.5; }
 
-// 100 us of spinning per 64-sample call, which lasts 1.333 ms of audio: at least 7.5 % of real
-// time, whatever the machine.
-bool perCallShare (const TrPerfResult& r) { return r.percentRealtime[0] >= 7.5 && r.percentRealtime[0] < 15.0; }
+// 100 us of spinning per 64-sample call, which lasts 1.333 ms of audio: 7.5 % of real time,
+// whatever the machine. The fixture spins by the wall clock and the cost counts processor time,
+// which a virtual machine's host can take a little of (7.49 % seen): hence 7.4.
+bool perCallShare (const TrPerfResult& r) { return r.percentRealtime[0] >= 7.4 && r.percentRealtime[0] < 15.0; }
 }
 
 TEST (PerfAnalyzer, PerSampleWorkShowsInTheSlopeAndPerCallWorkInTheIntercept)

@@ -6,14 +6,12 @@ namespace
 {
 TrModeSyntax syntax()
 {
+    using Kind = TrModeOption::Kind;
     TrModeSyntax s;
     s.flag = "--mode";
-    s.numbers = { "--level" };
-    s.integers = { "--runs" };
-    s.texts = { "--file" };
-    s.choices = { { "--vs", { "freq", "level" } } };
-    s.repeatable = { "--param" };
-    s.switches = { "--sc" };
+    s.options = { { "--level", Kind::number, "db", {} },         { "--runs", Kind::integer, "n", {} },
+                  { "--file", Kind::text, "file", {} },          { "--vs", Kind::choice, {}, { "freq", "level" } },
+                  { "--param", Kind::repeatable, "name=value", {} }, { "--sc", Kind::flag, {}, {} } };
     return s;
 }
 }

@@ -3,6 +3,7 @@
 #include "TrNotAFile.h"
 #include "TrTestPaths.h"
 #include "app/TrCardBench.h"
+#include "view/TrReadoutRows.h"
 #include "settings/TrSettings.h"
 
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST (CardBench, BadOptionsAndUnwritableFilesAreErrors)
         juce::String printed;
     } cases[] {
         { { "--bench-card-ab" }, "usage: TESTRIG --bench-card-ab <out.png|.mp4> [--freq hz] [--level db] [--scale n] [--view spectrum|mirror|spurs] "
-                                 "[--slotA path] [--slotB path] [--paramA name=0..1]... [--paramB name=0..1]... [--nameA label] [--nameB label]\n" },
+                                 "[--slotA plugin] [--slotB plugin] [--paramA name=value]... [--paramB name=value]... [--nameA label] [--nameB label]\n" },
         { { "--bench-card", softClip, card, "--scale", "0" }, "error: --scale must be between 0.25 and 8, got 0\n" },
         { { "--bench-card", softClip, card, "--scale", "-2" }, "error: --scale must be between 0.25 and 8, got -2\n" },
         { { "--bench-card", softClip, card, "--scale", "1000" }, "error: --scale must be between 0.25 and 8, got 1000\n" },
@@ -237,7 +238,7 @@ TEST (CardBench, HarmonicsChipsSayWhatWasNotMeasured)
     r.truePeakDb = -3.456;
     r.latencySamples = 64;
     r.cpuNsPerSample = 12.5;
-    auto chips = harmonicsChips (r);
+    auto chips = toneChips (r);
     ASSERT_EQ (chips.size(), 5u);
     EXPECT_EQ (chips[0].value, "< 0.001 %");
     EXPECT_EQ (chips[1].value, "-") << "alias not measured";
@@ -247,7 +248,7 @@ TEST (CardBench, HarmonicsChipsSayWhatWasNotMeasured)
 
     r.thdDb = std::nan ("");
     r.truePeakDb = TrSentinel::notMeasuredDb;
-    chips = harmonicsChips (r);
+    chips = toneChips (r);
     EXPECT_EQ (chips[0].value, "n/a");
     EXPECT_EQ (chips[2].value, "-");
 }

@@ -24,7 +24,7 @@ TEST (CommandLine, EveryModeWithoutItsPluginPrintsItsUsageLine)
         const auto r = TrTest::runTestrig ({ mode.flag });
         EXPECT_EQ (r.exitStatus, 1) << mode.flag;
         EXPECT_TRUE (r.output.startsWith ("usage: TESTRIG " + mode.flag + " <")) << mode.flag << ": " << r.output;
-        EXPECT_EQ (r.output, mode.usage + "\n");
+        EXPECT_EQ (r.output, mode.usage() + "\n");
     }
 }
 
@@ -75,7 +75,7 @@ TEST (CommandLine, HelpAndVersionAnswerWithoutADisplay)
         EXPECT_EQ (r.exitStatus, 0) << flag;
         EXPECT_EQ (r.output, TrModeSyntaxes::helpText()) << flag;
         for (const auto& mode : TrModeSyntaxes::all())
-            EXPECT_TRUE (r.output.contains ("  " + mode.synopsis + "\n")) << mode.flag;
+            EXPECT_TRUE (r.output.contains ("  " + mode.synopsis() + "\n")) << mode.flag;
     }
 
     // Beside a mode, help answers instead of the measurement.
@@ -86,11 +86,11 @@ TEST (CommandLine, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_EQ (version.output, "TESTRIG 0.1.0\n");
 }
 
-TEST (CommandLine, TheReadmeShowsTheHelpText)
+TEST (CommandLine, TheCommandLineDocsShowTheHelpText)
 {
-    const auto readme = TrTest::sourceRoot().getChildFile ("README.md").loadFileAsString();
+    const auto docs = TrTest::sourceRoot().getChildFile ("docs/cli.md").loadFileAsString();
     for (const auto& line : juce::StringArray::fromLines (TrModeSyntaxes::helpText().trimEnd()))
-        EXPECT_TRUE (readme.contains (line)) << line;
+        EXPECT_TRUE (docs.contains (line)) << line;
 }
 
 TEST (CommandLine, ParametersAreSetInEveryModeBeforeMeasuring)

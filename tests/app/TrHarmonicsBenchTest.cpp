@@ -161,9 +161,9 @@ TEST (HarmonicsBench, UsageAndErrorsPrintOneLineAndExitOne)
         juce::StringArray args;
         juce::String startsWith;
     } cases[] {
-        { { "--bench" }, "usage: TESTRIG --bench <path> [--freq hz] [--level db] [--sr rate]\n" },
-        { { "--bench-thd", "" }, "usage: TESTRIG --bench-thd <path> [--vs freq|level] [--freq hz] [--level db] [--sr rate]\n" },
-        { { "--bench-imd" }, "usage: TESTRIG --bench-imd <path> [--imd smpte|ccif] [--level db] [--sr rate]\n" },
+        { { "--bench" }, "usage: TESTRIG --bench <plugin> [--freq hz] [--level db] [--fft n] [--sr rate]\n" },
+        { { "--bench-thd", "" }, "usage: TESTRIG --bench-thd <plugin> [--vs freq|level] [--freq hz] [--level db] [--points n] [--sr rate]\n" },
+        { { "--bench-imd" }, "usage: TESTRIG --bench-imd <plugin> [--imd smpte|ccif] [--level db] [--fft n] [--sr rate]\n" },
         { { "--bench", "/nonexistent/x.vst3" }, "error: File not found: /nonexistent/x.vst3\n" },
         { { "--bench", bundle ("TestrigNoInput") }, "error: TESTRIG Fixture has no audio input (0 in / 2 out)" },
         { { "--bench", bundle ("TestrigMute") }, "error: output fundamental below -100 dB re stimulus (silent or gated output?)\n" },

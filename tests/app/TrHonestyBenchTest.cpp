@@ -185,7 +185,7 @@ TEST (DynamicsBench, ErrorsExitOne)
         juce::StringArray args;
         juce::String output;
     } cases[] {
-        { { "--bench-dyn" }, "usage: TESTRIG --bench-dyn <path> [--runs n] [--sc] [--burst db|auto] [--sr rate]\n" },
+        { { "--bench-dyn" }, "usage: TESTRIG --bench-dyn <plugin> [--runs n] [--sc] [--burst db|auto] [--sr rate]\n" },
         { { "--bench-dyn", bundle ("TestrigCompressor"), "--sc" }, "error (run 1): plugin has no sidechain input bus\n" },
         { { "--bench-dyn", bundle ("TestrigMono"), "--sc" }, "error (run 1): plugin has no sidechain input bus\n" },
         { { "--bench-dyn", bundle ("TestrigNoInput") }, "error: TESTRIG Fixture has no audio input (0 in / 2 out) - there is nothing to send a test signal into\n" },
@@ -193,8 +193,8 @@ TEST (DynamicsBench, ErrorsExitOne)
         { { "--bench-dyn", bundle ("TestrigCompressor"), "--runs", "21" }, "error: --runs must be from 1 to 20, got 21\n" },
         { { "--bench-dyn", bundle ("TestrigCompressor"), "--runs", "0" }, "error: --runs must be from 1 to 20, got 0\n" },
         { { "--bench-dyn", bundle ("TestrigCompressor"), "--burst", "loud" }, "error: --burst must be a level in dB or auto, got loud\n" },
-        { { "--bench-checks" }, "usage: TESTRIG --bench-checks <path> [--sr rate]\n" },
-        { { "--bench-checkup" }, "usage: TESTRIG --bench-checkup <path> [--sr rate]\n" },
+        { { "--bench-checks" }, "usage: TESTRIG --bench-checks <plugin> [--sr rate]\n" },
+        { { "--bench-checkup" }, "usage: TESTRIG --bench-checkup <plugin> [--sr rate]\n" },
         { { "--bench-checkup", "/nonexistent.vst3" }, "error: File not found: /nonexistent.vst3\n" },
     };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 juce::String bundle (const juce::String& name)
@@ -92,7 +94,7 @@ TEST (JsonReport, FailuresAreDocumentsWithTheirErrorAndStatus)
         juce::StringArray args;
         const char* error;
     } cases[] {
-        { { "--bench-checks", "" }, "usage: TESTRIG --bench-checks <path> [--sr rate]" },
+        { { "--bench-checks", "" }, "usage: TESTRIG --bench-checks <plugin> [--sr rate]" },
         { { "--bench", bundle ("TestrigFixture"), "--bogus" }, "unknown option --bogus" },
         { { "--bench-curve", "/nonexistent/x.vst3" }, "File not found: /nonexistent/x.vst3" },
         { { "--bench-null", bundle ("TestrigFixture"), "/nonexistent/b.vst3" }, "slot B: File not found: /nonexistent/b.vst3" },
@@ -132,4 +134,69 @@ TEST (JsonReport, NamesWithAnyCharacterLeaveTheDocumentReadable)
             EXPECT_TRUE (d["error"].toString().contains (name)) << label << ": " << d["error"].toString();
         }
     }
+}
+
+namespace
+{
+/** Every member path of a document, an array's elements as "[]": the shape a reader relies on. */
+void collectMembers (const juce::var& value, const juce::String& path, std::set<juce::String>& members)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+        {
+            const auto member = path + "." + property.name.toString();
+            members.insert (member);
+            collectMembers (property.value, member, members);
+        }
+    }
+    else if (auto* array = value.getArray())
+    {
+        for (const auto& element : *array)
+            collectMembers (element, path + "[]", members);
+    }
+}
+
+std::set<juce::String> membersOf (const juce::var& document)
+{
+    std::set<juce::String> members;
+    collectMembers (document, {}, members);
+    return members;
+}
+}
+
+TEST (JsonReport, TheDocumentedExamplesParseAndHaveTheMembersTheProgramWrites)
+{
+    const auto docs = TrTest::sourceRoot().getChildFile ("docs/json.md").loadFileAsString();
+    const juce::String commandStart ("<summary><code>TESTRIG ");
+    int examples = 0;
+    for (auto rest = docs; rest.contains (commandStart); ++examples)
+    {
+        rest = rest.fromFirstOccurrenceOf (commandStart, false, false);
+        const auto command = rest.upToFirstOccurrenceOf ("</code>", false, false);
+        const auto example = rest.fromFirstOccurrenceOf ("```json\n", false, false).upToFirstOccurrenceOf ("\n```", false, false);
+
+        juce::String error;
+        const auto documented = TrTest::strictJson (example, error);
+        ASSERT_EQ (error, "") << command;
+
+        // The example's command, run on the fixtures this build made.
+        auto args = juce::StringArray::fromTokens (command, " ", "");
+        for (auto& arg : args)
+            if (arg.startsWith ("build/fixtures/"))
+                arg = TrTest::fixture (arg.fromFirstOccurrenceOf ("build/fixtures/", false, false).upToLastOccurrenceOf (".", false, false))
+                          .getFullPathName();
+        const auto r = TrTest::runTestrig (args);
+        const auto written = TrTest::strictJson (r.output, error);
+        ASSERT_EQ (error, "") << command << "\n" << r.output;
+
+        EXPECT_EQ (documented["mode"].toString(), args[0]) << command;
+        const auto documentedMembers = membersOf (documented);
+        const auto writtenMembers = membersOf (written);
+        for (const auto& m : writtenMembers)
+            EXPECT_TRUE (documentedMembers.count (m) > 0) << command << ": the example lacks " << m;
+        for (const auto& m : documentedMembers)
+            EXPECT_TRUE (writtenMembers.count (m) > 0) << command << ": the program does not write " << m;
+    }
+    EXPECT_EQ (examples, 9) << "one example per report mode with --json";
 }

@@ -64,7 +64,7 @@ TEST (ListParams, LoadFailuresPrintTheirErrorAndExitOne)
         juce::StringArray args;
         juce::String printed;
     } cases[] {
-        { { "--list-params" }, "usage: TESTRIG --list-params <path>\n" },
+        { { "--list-params" }, "usage: TESTRIG --list-params <plugin>\n" },
         { { "--list-params", missing }, "error: File not found: " + missing + "\n" },
         { { "--list-params", TrTest::fixture ("TestrigNoInput").getFullPathName() },
           "error: TESTRIG Fixture has no audio input (0 in / 2 out) - there is nothing to send a test signal into\n" },

@@ -98,7 +98,7 @@ TEST (LiveBench, BadCommandLinesAndAnUnwritableCsvFailWithStatusOne)
         juce::StringArray args;
         const char* output;
     } cases[] {
-        { { "--bench-live" }, "usage: TESTRIG --bench-live <path> [--seconds n] [--level db] [--sr rate] [--csv file]" },
+        { { "--bench-live" }, "usage: TESTRIG --bench-live <plugin> [--seconds n] [--level db] [--csv file] [--sr rate]" },
         { { "--bench-live", bundle ("TestrigFixture"), "--seconds", "100000" }, "error: --seconds must be at most 600 seconds, got 100000" },
         { { "--bench-live", "/nowhere/Missing.vst3" }, "error: " },
     };

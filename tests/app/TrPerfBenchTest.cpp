@@ -49,7 +49,7 @@ TEST (PerfBench, UsageAndBadSecondsExitOne)
         juce::StringArray args;
         juce::String output;
     } cases[] {
-        { { "--bench-perf" }, "usage: TESTRIG --bench-perf <path> [--sr rate] [--seconds n]\n" },
+        { { "--bench-perf" }, "usage: TESTRIG --bench-perf <plugin> [--seconds n] [--sr rate]\n" },
         { { "--bench-perf", bundle, "--seconds", "61" }, "error: --seconds must be above 0 and at most 60 seconds, got 61\n" },
         { { "--bench-perf", bundle, "--seconds", "1e6" }, "error: --seconds must be above 0 and at most 60 seconds, got 1e+06\n" },
         { { "--bench-perf", bundle, "--seconds", "0" }, "error: --seconds must be above 0 and at most 60 seconds, got 0\n" },

@@ -95,7 +95,7 @@ TEST (CurveBench, ErrorsExitOne)
         juce::StringArray args;
         juce::String output;
     } cases[] {
-        { { "--bench-curve" }, "usage: TESTRIG --bench-curve <path> [--level db] [--channel left|right|mid|side] [--sr rate]\n" },
+        { { "--bench-curve" }, "usage: TESTRIG --bench-curve <plugin> [--level db] [--channel left|right|mid|side] [--sr rate]\n" },
         { { "--bench-curve", bundle ("TestrigNaN") }, "error: plugin produced non-finite output (NaN/inf)\n" },
         { { "--bench-curve", bundle ("TestrigFixture"), "--sr", "1000" }, "error: --sr must be between 8000 and 384000 Hz, got 1000\n" },
     };
@@ -172,8 +172,8 @@ TEST (NullBench, MissingUnreadableAndShortSignalsFail)
         juce::StringArray args;
         juce::String output;
     } cases[] {
-        { { "--bench-null" }, "usage: TESTRIG --bench-null <path A> <path B> [--file sound] [--sr rate]\n" },
-        { { "--bench-null", wire }, "usage: TESTRIG --bench-null <path A> <path B> [--file sound] [--sr rate]\n" },
+        { { "--bench-null" }, "usage: TESTRIG --bench-null <plugin A> <plugin B> [--file sound] [--paramA name=value]... [--paramB name=value]... [--sr rate]\n" },
+        { { "--bench-null", wire }, "usage: TESTRIG --bench-null <plugin A> <plugin B> [--file sound] [--paramA name=value]... [--paramB name=value]... [--sr rate]\n" },
         { { "--bench-null", wire, "/nonexistent/b.vst3" }, "error B: File not found: /nonexistent/b.vst3\n" },
         { { "--bench-null", wire, wire, "--file", "/nonexistent/take.wav" }, "error: --file names no file: /nonexistent/take.wav\n" },
         { { "--bench-null", wire, wire, "--file", text.getFullPathName() }, "error: could not read testrig-bench-null.txt\n" },

@@ -1,5 +1,5 @@
 #include "chart/TrChartBuilder.h"
-#include "ui/UxPanelTheme.h"
+#include "look/UxPanelTheme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "TrScreens.h"
 #include "chart/TrChartGeometry.h"
 #include "chart/TrChartView.h"
-#include "ui/UxFonts.h"
-#include "ui/UxPanelTheme.h"
+#include "look/UxFonts.h"
+#include "look/UxPanelTheme.h"
 
 #include <gtest/gtest.h>
 

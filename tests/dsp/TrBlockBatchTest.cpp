@@ -1,8 +1,8 @@
 #include "TrFakePlugin.h"
 #include "dsp/TrBlockBatch.h"
 #include "dsp/TrBlockCost.h"
-#include "dsp/TrRender.h"
-#include "dsp/TrSinkRender.h"
+#include "render/TrRender.h"
+#include "render/TrSinkRender.h"
 
 #include <gtest/gtest.h>
 

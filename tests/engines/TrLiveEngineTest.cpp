@@ -176,7 +176,10 @@ TEST (LiveEngine, TheWiresCurveIsFlatAndDelaysReadAsTheyAre)
         EXPECT_GE (r.freqHz.front(), 20.0f);
         EXPECT_TRUE (within (1000, [&] { return ! live.engine->curveResults().front().latencyUnclear; }))
             << c.label << ": a steady delay is judged from the second frame on";
+        EXPECT_EQ (live.engine->curveStarts(), 1) << c.label << ": one start, no restart";
     }
+    EXPECT_EQ (TrLiveEngine::curveStartLine (48000.0), "[TESTRIG] curve live START: window = 4096 samples (85.3333 ms at 48000 Hz)");
+    EXPECT_EQ (TrLiveEngine::curveStartLine (44100.0), "[TESTRIG] curve live START: window = 4096 samples (92.8798 ms at 44100 Hz)");
 
     // A plugin that gives nothing back has no response, as offline.
     Live mute ({ "Mode=Mute" });

@@ -1,6 +1,6 @@
 #include "TrScreens.h"
 #include "export/TrReportCard.h"
-#include "ui/UxFonts.h"
+#include "look/UxFonts.h"
 
 #include <gtest/gtest.h>
 

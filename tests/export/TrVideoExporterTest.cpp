@@ -1,6 +1,6 @@
 #include "TrChildProcess.h"
 #include "export/TrVideoExporter.h"
-#include "ui/UxFonts.h"
+#include "look/UxFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST (RevealVideo, FramesAndEasingFollowTheirFormulas)
 
 TEST (RevealVideo, AnH264HighVideoWhoseCurveSweepsInFromTheLeft)
 {
-    UxFonts::load();
+    UxFonts::initialize();
     Folder out;
     const auto video = out / "reveal.mp4";
     ASSERT_TRUE (video.replaceWithText ("an older file"));
@@ -125,7 +125,7 @@ TEST (RevealVideo, AnH264HighVideoWhoseCurveSweepsInFromTheLeft)
 
 TEST (RevealVideo, OddSizesBecomeTheEvenFramesTheEncoderTakes)
 {
-    UxFonts::load();
+    UxFonts::initialize();
     Folder out;
     ASSERT_EQ (TrVideoExporter::exportReveal (flatModel(), {}, {}, meta, { 481, 271, 60, 0.1f }, out / "odd.mp4", nullptr, {}), "");
     const auto probe = TrTest::runChild (juce::File ("/usr/bin/ffprobe"),
@@ -136,7 +136,7 @@ TEST (RevealVideo, OddSizesBecomeTheEvenFramesTheEncoderTakes)
 
 TEST (RevealVideo, ACancelOrAFailureLeavesTheOldFileAndNothingElse)
 {
-    UxFonts::load();
+    UxFonts::initialize();
     Folder out;
     const auto video = out / "kept.mp4";
     ASSERT_TRUE (video.replaceWithText ("an older file"));

@@ -3,19 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <functional>
 
 namespace
 {
-/** Captures what a call prints to standard output. */
+using SetLine = std::function<void (const juce::String&)>;
+
+/** Runs fn with a printer of set lines and returns what it printed, as the bench prints them. */
 template <typename Fn>
-std::string captureOutput (Fn&& fn)
+std::string printedBy (Fn&& fn)
 {
-    std::ostringstream captured;
-    auto* previous = std::cout.rdbuf (captured.rdbuf());
-    fn();
-    std::cout.rdbuf (previous);
-    return captured.str();
+    std::string printed;
+    fn (SetLine ([&printed] (const juce::String& line) { printed += (line + "\n").toStdString(); }));
+    return printed;
 }
 
 const juce::StringArray names { "Mix", "Output Gain", "3", "gain", "Drive" };
@@ -47,7 +47,7 @@ TEST (ApplyParams, AssignmentsFindTheirParameterByIndexNameOrSubstring)
         plugin.getParameters()[c.expectedIndex]->setValue (0.6f);
 
         juce::String problem;
-        const auto printed = captureOutput ([&] { problem = applyParams (plugin, { c.assignment }); });
+        const auto printed = printedBy ([&] (const SetLine& print) { problem = applyParams (plugin, { c.assignment }, "--param", print); });
 
         EXPECT_EQ (problem, "") << c.assignment;
         EXPECT_EQ (printed, c.printed) << c.assignment;
@@ -58,7 +58,7 @@ TEST (ApplyParams, AssignmentsFindTheirParameterByIndexNameOrSubstring)
 TEST (ApplyParams, ANameOnlyReachesASubstringMatchWhenNoWholeNameOrIndexMatches)
 {
     TrTest::FakePlugin plugin ({ "Output Gain", "Input Gain" });
-    const auto printed = captureOutput ([&] { applyParams (plugin, { "gain=0.5", "1=0.25" }); });
+    const auto printed = printedBy ([&] (const SetLine& print) { applyParams (plugin, { "gain=0.5", "1=0.25" }, "--param", print); });
 
     EXPECT_EQ (printed, "set [0] Output Gain = 0.50\nset [1] Input Gain = 0.25\n");
 }
@@ -88,7 +88,7 @@ TEST (ApplyParams, AWrongAssignmentIsTheProblemAndNothingIsSet)
         TrTest::FakePlugin plugin (names);
         juce::String problem;
         // The good assignment before the wrong one is not set either.
-        const auto printed = captureOutput ([&] { problem = applyParams (plugin, { "Drive=0.25", c.assignment }); });
+        const auto printed = printedBy ([&] (const SetLine& print) { problem = applyParams (plugin, { "Drive=0.25", c.assignment }, "--param", print); });
 
         EXPECT_EQ (problem, c.problem) << c.assignment;
         EXPECT_EQ (printed, "") << c.assignment;
@@ -103,7 +103,7 @@ TEST (ApplyParams, AWrongAssignmentIsTheProblemAndNothingIsSet)
 TEST (ApplyParams, ThePluginSettlesOnFiftyBlocksOfSilence)
 {
     TrTest::FakePlugin plugin (names);
-    captureOutput ([&] { applyParams (plugin, {}); });
+    applyParams (plugin, {});
 
     EXPECT_EQ (plugin.processCalls.load(), 50);
     EXPECT_EQ (plugin.largestBlock.load(), 512);

@@ -1,11 +1,11 @@
 #include "TrTestPaths.h"
-#include "hosting/TrLv2Bundles.h"
-#include "hosting/TrLv2Probe.h"
 #include "analyzers/TrChecksAnalyzer.h"
 #include "analyzers/TrFreqResponseAnalyzer.h"
+#include "hosting/TrLv2Bundles.h"
+#include "hosting/TrLv2Probe.h"
 #include "hosting/TrReportedLatency.h"
-#include "dsp/TrSinkRender.h"
 #include "hosting/TrSlotManager.h"
+#include "render/TrSinkRender.h"
 #include "verdicts/TrVerdict.h"
 
 #include <gtest/gtest.h>

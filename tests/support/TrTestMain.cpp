@@ -1,7 +1,7 @@
 #include "TrTestPaths.h"
 #include "hosting/TrHostProcess.h"
 #include "hosting/TrSlotManager.h"
-#include "ui/UxFonts.h"
+#include "look/UxFonts.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,5 +1,5 @@
+#include "look/UxPanelTheme.h"
 #include "ui/TrAuditionView.h"
-#include "ui/UxPanelTheme.h"
 
 #include <gtest/gtest.h>
 

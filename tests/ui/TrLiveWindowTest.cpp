@@ -1,7 +1,7 @@
 #include "TrFixtureSlot.h"
 #include "TrScreens.h"
 #include "TrWindowHarness.h"
-#include "ui/TrReadoutRows.h"
+#include "view/TrReadoutRows.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "TrTestPaths.h"
 #include "TrWindowHarness.h"
 #include "chart/TrChartBuilder.h"
-#include "ui/TrAnalyzerTabs.h"
-#include "ui/TrReadoutRows.h"
+#include "view/TrAnalyzerTabs.h"
+#include "view/TrReadoutRows.h"
 
 #include <gtest/gtest.h>
 

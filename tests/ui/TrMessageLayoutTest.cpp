@@ -1,5 +1,5 @@
+#include "look/UxFonts.h"
 #include "ui/TrMessage.h"
-#include "ui/UxFonts.h"
 
 #include <gtest/gtest.h>
 

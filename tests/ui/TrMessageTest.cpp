@@ -1,12 +1,12 @@
-#include "TrScreens.h"
 #include "TrMessagePump.h"
 #include "TrMouse.h"
+#include "TrScreens.h"
 #include "TrTestPaths.h"
 #include "app/TrMainWindow.h"
+#include "look/UxFonts.h"
+#include "look/UxLookAndFeel.h"
+#include "look/UxPanelTheme.h"
 #include "ui/TrMessage.h"
-#include "ui/UxFonts.h"
-#include "ui/UxLookAndFeel.h"
-#include "ui/UxPanelTheme.h"
 
 #include <gtest/gtest.h>
 

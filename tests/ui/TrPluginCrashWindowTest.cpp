@@ -3,7 +3,7 @@
 #include "TrTestPaths.h"
 #include "TrWindowHarness.h"
 #include "hosting/TrRemotePlugin.h"
-#include "ui/TrHold.h"
+#include "view/TrHold.h"
 
 #include <gtest/gtest.h>
 
