@@ -274,7 +274,7 @@ TrDynamicsResult TrDynamicsAnalyzer::run (TrPluginSlot& slot, const Params& para
     if (! beginSlotRecord (slot, params.channel, r, r.channelName))
         return r;
 
-    if ((r.error = problemWith (params)).isNotEmpty())
+    if ((r.error = problemWith (params)).isNotEmpty() || (r.error = rateProblem (slot, params.sampleRate)).isNotEmpty())
         return r;
 
     const auto rate = params.sampleRate;

@@ -221,7 +221,7 @@ TrHarmonicsResult TrHarmonicsAnalyzer::run (TrPluginSlot& slot, const Params& pa
     if (! beginSlotRecord (slot, params.channel, r, r.channelName))
         return r;
 
-    if ((r.error = problemWith (params)).isNotEmpty())
+    if ((r.error = problemWith (params)).isNotEmpty() || (r.error = rateProblem (slot, params.sampleRate)).isNotEmpty())
         return r;
 
     const auto n = params.fftSize;

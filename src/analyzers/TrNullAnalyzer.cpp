@@ -2,6 +2,7 @@
 
 #include "TrNullSignal.h"
 #include "TrParamChecks.h"
+#include "TrSlotRun.h"
 #include "dsp/TrDelay.h"
 #include "dsp/TrFracShift.h"
 #include "dsp/TrLoudness.h"
@@ -176,6 +177,13 @@ TrNullResult TrNullAnalyzer::run (TrPluginSlot& slotA, TrPluginSlot& slotB, cons
 
     if ((r.error = problemWith (params)).isNotEmpty())
         return r;
+
+    for (const auto* slot : { &slotA, &slotB })
+        if (const auto problem = rateProblem (*slot, params.sampleRate); problem.isNotEmpty())
+        {
+            r.error = slot->description.name + ": " + problem;
+            return r;
+        }
 
     const auto rate = params.sampleRate;
     std::vector<float> signal;

@@ -107,7 +107,7 @@ TrPerfResult TrPerfAnalyzer::run (TrPluginSlot& slot, const Params& params, std:
     if (! beginSlotRecord (slot, params.channel, r, r.channelName))
         return r;
 
-    if ((r.error = problemWith (params)).isNotEmpty())
+    if ((r.error = problemWith (params)).isNotEmpty() || (r.error = rateProblem (slot, params.sampleRate)).isNotEmpty())
         return r;
 
     const auto amplitude = dbToAmplitude (params.levelDb);

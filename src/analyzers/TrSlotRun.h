@@ -5,7 +5,8 @@
 #include "results/TrSlotRecord.h"
 
 /** The identifying fields every single-slot measurement copies first; false (with the record's
-    error set) when the slot is empty or the channel mode cannot be measured on its layout. */
+    error set) when the slot is empty or crashed or the channel mode cannot be measured on its
+    layout. */
 inline bool beginSlotRecord (const TrPluginSlot& slot, TrChannelMode channel, TrSlotRecord& record,
                              juce::String& channelName)
 {
@@ -27,4 +28,11 @@ inline bool beginSlotRecord (const TrPluginSlot& slot, TrChannelMode channel, Tr
 
     record.error = channelModeProblem (channel, mainChannelsOf (*slot.instance));
     return record.error.isEmpty();
+}
+
+/** Why a slot cannot be measured at this rate: it was prepared at another one, and its settling
+    and the analysis would run at different rates. Empty when they agree. */
+inline juce::String rateProblem (const TrPluginSlot& slot, double sampleRate)
+{
+    return slot.sampleRate == sampleRate ? juce::String() : TrErrorText::preparedElsewhere (slot.sampleRate, sampleRate);
 }

@@ -61,7 +61,7 @@ TrThdSweepResult TrHarmonicsAnalyzer::runThdSweep (TrPluginSlot& slot, const Swe
     if (! beginSlotRecord (slot, params.channel, r, r.channelName))
         return r;
 
-    if ((r.error = problemWith (params)).isNotEmpty())
+    if ((r.error = problemWith (params)).isNotEmpty() || (r.error = rateProblem (slot, params.sampleRate)).isNotEmpty())
         return r;
 
     const auto n = params.fftSize;

@@ -3,6 +3,7 @@
 #include "TrBundleStamp.h"
 #include "TrEditorWindow.h"
 #include "TrHostProtocol.h"
+#include "results/TrBlockSize.h"
 #include "results/TrChannelMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -101,7 +102,7 @@ public:
     juce::uint64 generation = 0;
     bool visible = true;
     double sampleRate = 48000.0;
-    int blockSize = 512;
+    int blockSize = TrBlock::size;
 
 private:
     std::unique_ptr<juce::AudioPluginInstance> createInstance (const juce::PluginDescription& d, const juce::File& file,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TrNumberFormat.h"
+
 #include <juce_core/juce_core.h>
 
 /** The standard failure texts every measurement reports in its record's error field. */
@@ -13,4 +15,12 @@ namespace TrErrorText
     inline const juce::String silentOutput = "output below -100 dB re stimulus (silent or gated output?)";
     inline const juce::String noSideOnMonoOutput = "a mono output has no side channel";
     inline const juce::String invalidBlockSize = "block size must be at least 1 sample";
+
+    /** A measurement asked for another rate than the one its plugin was prepared at: the two
+        must agree, or the settling and the analysis would run at different rates. */
+    inline juce::String preparedElsewhere (double preparedHz, double askedHz)
+    {
+        return "the plugin is prepared at " + TrNumberFormat::plain (preparedHz) + " Hz, not at the "
+               + TrNumberFormat::plain (askedHz) + " Hz to measure at";
+    }
 }

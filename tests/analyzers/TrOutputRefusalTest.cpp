@@ -69,3 +69,25 @@ TEST (OutputRefusal, ProcessingCostRefusesImplausibleLevels)
     params.blockSizes = { 512 };
     EXPECT_EQ (TrPerfAnalyzer::run (slot, params, nullptr, {}).error, TrErrorText::implausible);
 }
+
+TEST (OutputRefusal, EveryAnalyzerRefusesARateItsPluginIsNotPreparedAt)
+{
+    // Prepared at 44.1 kHz, asked to measure at 48 kHz: settling and analysis would disagree.
+    const auto expected = TrErrorText::preparedElsewhere (44100.0, 48000.0);
+    EXPECT_EQ (expected, "the plugin is prepared at 44100 Hz, not at the 48000 Hz to measure at");
+    for (const auto& a : analyzers)
+    {
+        TrSlotManager manager;
+        auto& slot = manager.slot (0);
+        ASSERT_EQ (TrTest::loadFixture (slot), "");
+        slot.prepare (44100.0, 512);
+        EXPECT_EQ (a.measure (slot), juce::String (a.analyzer) == "null test" ? "TESTRIG Fixture: " + expected : expected) << a.analyzer;
+    }
+
+    TrSlotManager manager;
+    auto& slot = manager.slot (0);
+    ASSERT_EQ (TrTest::loadFixture (slot), "");
+    slot.prepare (44100.0, 512);
+    EXPECT_EQ (TrHarmonicsAnalyzer::runThdSweep (slot, {}, nullptr, {}).error, expected);
+    EXPECT_EQ (TrPerfAnalyzer::run (slot, {}, nullptr, {}).error, expected);
+}
