@@ -252,7 +252,7 @@ TEST (LiveEngine, TwoWiresNullToSilenceOnceBArrivesAndDelaysReadWithTheirSign)
     EXPECT_EQ (r.signalName, "pink noise (live)");
 
     // B 10 samples late without saying so: the delay difference reads +10, and it still nulls.
-    EXPECT_EQ (TrTest::setParameters (*live.slots.slot (1).instance, { "Delay=10", "Latency report=Offset", "Latency offset=-10" }), "");
+    EXPECT_EQ (TrTest::setParameters (live.slots.slot (1), { "Delay=10", "Latency report=Offset", "Latency offset=-10" }), "");
     live.slots.slot (1).prepare (48000.0, TrLiveEngine::blockSize);
     ASSERT_TRUE (within (2000, [&] {
         const auto list = live.engine->nullResults();
